@@ -1,0 +1,29 @@
+# Compiler settings shared by every target of the tree.
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+if(QM_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(QM_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(QM_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# qm_add_test(name SOURCES ... LIBS ... [LABELS ...])
+# One GoogleTest executable under CTest; tests run from a scratch folder of
+# their own so that files they write never meet another test's.
+function(qm_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  set(work ${CMAKE_BINARY_DIR}/testwork/${name})
+  file(MAKE_DIRECTORY ${work})
+  target_compile_definitions(${name} PRIVATE
+    QM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QM_TEST_WORK_DIR="${work}")
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${work}
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300
+    DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,74 @@
+// Whole-file reading (loose file first, then the game archives), buffered
+// writing and wildcard searching.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "platform/Win32.h"
+#include "platform/Win32File.h"
+
+class CKFileReader {
+public:
+    CKFileReader(const std::string& path, bool scrambled);
+    virtual ~CKFileReader();
+
+    HRESULT Load();
+    const uint8_t* GetData() const;  // null when empty
+    uint32_t GetSize() const;
+
+    // Binary reads at the cursor. A read past the end copies nothing beyond
+    // the data: the missing bytes read as zero, the cursor stops at the end
+    // and Failed() reports it from then on.
+    HRESULT Read(void* destination, uint32_t n);
+    int32_t ReadInt();
+    float ReadFloat();
+    std::string ReadString();
+    bool Failed() const { return m_Failed; }
+    uint32_t GetCursor() const { return m_Cursor; }
+
+    const std::string& GetPath() const { return m_Path; }
+
+private:
+    std::string m_Path;
+    bool m_Scrambled;
+    std::vector<uint8_t> m_Data;
+    uint32_t m_Size = 0;
+    uint32_t m_Cursor = 0;
+    bool m_Failed = false;
+};
+
+class CKFileWriter {
+public:
+    CKFileWriter(const std::string& path, bool scrambled);
+    virtual ~CKFileWriter();
+
+    HRESULT Write(const void* data, int n);
+    HRESULT WriteInt(int32_t value);
+    HRESULT WriteFloat(float value);
+    HRESULT WriteString(const std::string& text);
+    HRESULT Save();
+
+    const std::vector<uint8_t>& GetBuffer() const { return m_Buffer; }
+
+private:
+    std::vector<uint8_t> m_Buffer;
+    std::string m_Path;
+    bool m_Scrambled;
+};
+
+class CKFileSearcher {
+public:
+    explicit CKFileSearcher(const std::string& pattern);
+    virtual ~CKFileSearcher();
+
+    HRESULT FindFirst();
+    bool FindNext();
+    bool IsDirectory() const;
+    const std::string& GetFileName() const { return m_FileName; }
+
+private:
+    std::string m_Pattern;
+    HANDLE m_Handle;
+    WIN32_FIND_DATAA m_FindData;
+    std::string m_FileName;
+};

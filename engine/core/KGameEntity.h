@@ -1,0 +1,10 @@
+// Root of everything the frame loop or a screen drives.
+#pragma once
+#include "platform/Win32.h"
+
+class CKGameEntity {
+public:
+    virtual ~CKGameEntity() = default;
+    virtual HRESULT Init() { return S_OK; }
+    virtual HRESULT Update(float dt) { return S_OK; }
+};
