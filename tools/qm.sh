@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Set-up, build, play and test Astral Heron on Debian 12.
+#   bash tools/qm.sh play   install what is missing, build Release, run the game
+#   bash tools/qm.sh test   install what is missing, build, run every test
+#                           (Release with warnings as errors, ASan+UBSan, libFuzzer)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+JOBS=$(nproc)
+
+PACKAGES_BUILD=(build-essential cmake pkg-config
+  libsdl2-dev libepoxy-dev libopenal-dev libmpg123-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libstb-dev libfreetype-dev libgl1-mesa-dri libopenal1)
+PACKAGES_TEST=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
+  x11-utils x11-apps imagemagick clang libclang-rt-14-dev ffmpeg)
+
+install_missing() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure_build() { # dir, extra cmake args...
+  local dir=$1; shift
+  cmake -S "$ROOT" -B "$ROOT/$dir" "$@" >/dev/null
+  cmake --build "$ROOT/$dir" -j"$JOBS"
+}
+
+case "${1:-}" in
+  play)
+    install_missing "${PACKAGES_BUILD[@]}"
+    configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF -DQM_BENCH=OFF
+    # The game reads Data\... and writes quillmar.cfg, quillmar.log and
+    # Data\records.dat relative to its working directory.
+    cd "$ROOT" && exec "$ROOT/build/release/game/play/astralheron"
+    ;;
+  test)
+    install_missing "${PACKAGES_BUILD[@]}" "${PACKAGES_TEST[@]}"
+    export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
+    export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    XVFB=(xvfb-run -a -s "-screen 0 1280x1024x24")
+    run_suite() { # build dir
+      # Tests that drive the X server with injected input run one at a time.
+      "${XVFB[@]}" ctest --test-dir "$ROOT/$1" -j"$JOBS" -LE xinput --output-on-failure --timeout 300
+      "${XVFB[@]}" ctest --test-dir "$ROOT/$1" -L xinput --output-on-failure --timeout 300 --no-tests=ignore
+    }
+    echo "== Release build, warnings as errors"
+    configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQM_WERROR=ON
+    run_suite build/release
+    echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+    configure_build build/asan -DCMAKE_BUILD_TYPE=Debug -DQM_WERROR=ON -DQM_SANITIZE=ON -DQM_BENCH=OFF
+    run_suite build/asan
+    echo "== libFuzzer targets"
+    CC=clang CXX=clang++ cmake -S "$ROOT" -B "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_FUZZ=ON >/dev/null
+    cmake --build "$ROOT/build/fuzz" -j"$JOBS" --target qm_fuzzers
+    ctest --test-dir "$ROOT/build/fuzz" -j"$JOBS" --output-on-failure --no-tests=ignore
+    ;;
+  *)
+    echo "usage: bash tools/qm.sh play|test" >&2
+    exit 2
+    ;;
+esac
