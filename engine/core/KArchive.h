@@ -1,5 +1,6 @@
 // Game archives ("data\game<N>.dat") and the byte-wise file scrambling.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -23,8 +24,49 @@ extern std::vector<GameArchive> g_Archives;
 constexpr int kScrambleKeyLength = 1933;
 extern const char g_ScrambleKey[kScrambleKeyLength];
 
+// The magic number at the start of every archive file.
+constexpr uint32_t kArchiveMagic = 0xAF1627C4u;
+// Folders nested deeper than this make a directory unreadable.
+constexpr int kArchiveMaxDepth = 64;
+
+// Finds "data\game*dat" archives and maps their directories into
+// g_Archives (highest number first). E_FAIL when one of them could not be
+// read ("Cannot read game archive" is logged and its map stays empty); the
+// others are mounted all the same.
 HRESULT MountArchives();
+
+// Forgets every mounted archive.
+void UnmountArchives();
+
+// True when a file name names a game archive ("game", a number, ".dat";
+// case-sensitive); the number goes to *number.
+bool ParseArchiveName(const std::string& name, int32_t* number);
+
+// A read position in an unscrambled archive directory.
+struct ArchiveDirCursor {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t pos = 0;
+};
+
+// Reads one directory entry at the cursor and, for a folder, its children,
+// adding every file to `files` under lower-case(prefix + name) with the
+// absolute offset dataBase + offset. Every read stays inside the directory;
+// false (and the cursor left where reading stopped) when the directory
+// ends early, nests deeper than kArchiveMaxDepth, or a file lies outside
+// the first `fileSize` bytes of the archive.
+bool ParseArchiveDirectory(ArchiveDirCursor& cursor, const std::string& prefix,
+                           uint64_t dataBase, uint64_t fileSize,
+                           std::map<std::string, ArchiveEntry>& files, int depth = 0);
+
+// The whole directory of an archive of `fileSize` bytes whose directory
+// (already unscrambled) is `directory`: one root entry. On failure `files`
+// is left empty.
+bool ParseArchiveDirectoryBuffer(const uint8_t* directory, size_t size, uint64_t fileSize,
+                                 std::map<std::string, ArchiveEntry>& files);
+
 bool ArchiveNumberGreater(const GameArchive& a, const GameArchive& b);
 void Scramble(std::vector<uint8_t>& data);
 void Unscramble(std::vector<uint8_t>& data);
 void UnscrambleBuffer(uint8_t* data, int n);
+void ScrambleBuffer(uint8_t* data, size_t n);

@@ -1,0 +1,229 @@
+#include "engine/core/KFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/KArchive.h"
+#include "engine/core/KLog.h"
+#include "engine/core/KParser.h"
+
+namespace {
+// The name archive read failures report: the archives once were one file.
+const char* const kArchiveReportName = "quillmar.dat";
+
+// Reads the whole of an open file; false on a failed seek or short read.
+bool ReadWhole(FILE* f, std::vector<uint8_t>& data) {
+    if (std::fseek(f, 0, SEEK_END) != 0) return false;
+    long end = std::ftell(f);
+    if (end < 0 || static_cast<unsigned long>(end) > 0xffffffffu) return false;
+    if (std::fseek(f, 0, SEEK_SET) != 0) return false;
+    data.resize(static_cast<size_t>(end));
+    if (end > 0 && std::fread(data.data(), 1, data.size(), f) != data.size()) return false;
+    return true;
+}
+}  // namespace
+
+// ------------------------------------------------------------ CKFileReader
+
+CKFileReader::CKFileReader(const std::string& path, bool scrambled)
+    : m_Path(path), m_Scrambled(scrambled) {
+    ToLower(m_Path);
+}
+
+CKFileReader::~CKFileReader() = default;
+
+HRESULT CKFileReader::Load() {
+    m_Data.clear();
+    m_Size = 0;
+    m_Cursor = 0;
+    m_Failed = false;
+
+    // A loose file shadows the archives, also when it cannot be read.
+    if (FILE* f = PlatformOpenFile(m_Path.c_str(), "rb")) {
+        bool ok = ReadWhole(f, m_Data);
+        std::fclose(f);
+        if (!ok) {
+            m_Data.clear();
+            Log("Unknown error in file - %s\n", m_Path.c_str());
+            return E_FAIL;
+        }
+        if (m_Scrambled) Unscramble(m_Data);
+        m_Size = static_cast<uint32_t>(m_Data.size());
+        return S_OK;
+    }
+
+    // Archive keys use "\" between folders.
+    std::string key = m_Path;
+    std::replace(key.begin(), key.end(), '/', '\\');
+    HRESULT result = E_FAIL;
+    FILE* archiveFile = nullptr;
+    const ArchiveEntry* entry = nullptr;
+    for (const GameArchive& archive : g_Archives) {
+        auto it = archive.files.find(key);
+        if (it == archive.files.end()) continue;
+        archiveFile = PlatformOpenFile(archive.path.c_str(), "rb");
+        if (!archiveFile) {
+            Log("File - %s not found\n", kArchiveReportName);
+            result = E_FAIL;
+            continue;
+        }
+        entry = &it->second;
+        break;
+    }
+    if (!archiveFile) return result;
+
+    bool ok = std::fseek(archiveFile, static_cast<long>(entry->offset), SEEK_SET) == 0;
+    if (ok) {
+        m_Data.resize(entry->size);
+        ok = entry->size == 0 ||
+             std::fread(m_Data.data(), 1, m_Data.size(), archiveFile) == m_Data.size();
+    }
+    std::fclose(archiveFile);
+    if (!ok) {
+        m_Data.clear();
+        Log("Unknown error in file - %s\n", kArchiveReportName);
+        return E_FAIL;
+    }
+    Unscramble(m_Data);
+    m_Size = static_cast<uint32_t>(m_Data.size());
+    return S_OK;
+}
+
+const uint8_t* CKFileReader::GetData() const { return m_Data.empty() ? nullptr : m_Data.data(); }
+
+uint32_t CKFileReader::GetSize() const { return m_Size; }
+
+HRESULT CKFileReader::Read(void* destination, uint32_t n) {
+    if (n == 0) return S_OK;
+    uint32_t available = m_Cursor < m_Size ? m_Size - m_Cursor : 0;
+    uint32_t take = std::min(n, available);
+    auto* out = static_cast<uint8_t*>(destination);
+    if (out) {
+        if (take > 0) std::memcpy(out, m_Data.data() + m_Cursor, take);
+        if (take < n) std::memset(out + take, 0, n - take);
+    }
+    m_Cursor += take;
+    if (take < n) {
+        m_Failed = true;
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+int32_t CKFileReader::ReadInt() {
+    uint8_t b[4];
+    Read(b, 4);
+    return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                                (static_cast<uint32_t>(b[2]) << 16) |
+                                (static_cast<uint32_t>(b[3]) << 24));
+}
+
+float CKFileReader::ReadFloat() {
+    int32_t bits = ReadInt();
+    float value;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+std::string CKFileReader::ReadString() {
+    uint32_t length = static_cast<uint32_t>(ReadInt());
+    if (m_Failed) return std::string();
+    uint32_t available = m_Size - m_Cursor;
+    if (length > available) {
+        // A length beyond the data: nothing of it is text.
+        m_Cursor = m_Size;
+        m_Failed = true;
+        return std::string();
+    }
+    const char* start = reinterpret_cast<const char*>(m_Data.data() + m_Cursor);
+    m_Cursor += length;
+    const void* zero = length ? std::memchr(start, 0, length) : nullptr;
+    size_t textLength = zero ? static_cast<size_t>(static_cast<const char*>(zero) - start) : length;
+    return std::string(start, textLength);
+}
+
+// ------------------------------------------------------------ CKFileWriter
+
+CKFileWriter::CKFileWriter(const std::string& path, bool scrambled)
+    : m_Path(path), m_Scrambled(scrambled) {}
+
+CKFileWriter::~CKFileWriter() = default;
+
+HRESULT CKFileWriter::Write(const void* data, int n) {
+    if (n < 0 || (n > 0 && !data)) return E_INVALIDARG;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    m_Buffer.insert(m_Buffer.end(), bytes, bytes + n);
+    return S_OK;
+}
+
+HRESULT CKFileWriter::WriteInt(int32_t value) {
+    uint32_t v = static_cast<uint32_t>(value);
+    uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                    static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+    return Write(b, 4);
+}
+
+HRESULT CKFileWriter::WriteFloat(float value) {
+    int32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return WriteInt(bits);
+}
+
+HRESULT CKFileWriter::WriteString(const std::string& text) {
+    HRESULT hr = WriteInt(static_cast<int32_t>(text.size()));
+    if (FAILED(hr)) return hr;
+    m_Buffer.insert(m_Buffer.end(), text.begin(), text.end());
+    return S_OK;
+}
+
+HRESULT CKFileWriter::Save() {
+    FILE* f = PlatformOpenFile(m_Path.c_str(), "wb");
+    if (!f) {
+        Log("File - %s not found\n", m_Path.c_str());
+        return E_FAIL;
+    }
+    if (m_Scrambled) Scramble(m_Buffer);
+    bool ok = m_Buffer.empty() ||
+              std::fwrite(m_Buffer.data(), 1, m_Buffer.size(), f) == m_Buffer.size();
+    if (std::fclose(f) != 0) ok = false;
+    if (!ok) {
+        // A full disk must not pass for a saved file.
+        Log("Unknown error in file - %s\n", m_Path.c_str());
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+// ---------------------------------------------------------- CKFileSearcher
+
+CKFileSearcher::CKFileSearcher(const std::string& pattern)
+    : m_Pattern(pattern), m_Handle(INVALID_HANDLE_VALUE) {
+    std::memset(&m_FindData, 0, sizeof(m_FindData));
+}
+
+CKFileSearcher::~CKFileSearcher() {
+    if (m_Handle != INVALID_HANDLE_VALUE) FindClose(m_Handle);
+}
+
+HRESULT CKFileSearcher::FindFirst() {
+    if (m_Handle != INVALID_HANDLE_VALUE) {
+        FindClose(m_Handle);
+        m_Handle = INVALID_HANDLE_VALUE;
+    }
+    m_Handle = FindFirstFileA(m_Pattern.c_str(), &m_FindData);
+    if (m_Handle == INVALID_HANDLE_VALUE) return E_FAIL;
+    m_FileName = m_FindData.cFileName;
+    return S_OK;
+}
+
+bool CKFileSearcher::FindNext() {
+    if (m_Handle == INVALID_HANDLE_VALUE) return false;
+    if (!FindNextFileA(m_Handle, &m_FindData)) return false;
+    m_FileName = m_FindData.cFileName;
+    return true;
+}
+
+bool CKFileSearcher::IsDirectory() const {
+    return (m_FindData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
