@@ -1,0 +1,31 @@
+// Loads every texture the engine draws with, once, by exact file name, and
+// keeps it until shutdown. The name "video" is reserved for the texture the
+// video player registers.
+#pragma once
+#include <map>
+#include <string>
+#include "platform/D3D9.h"
+
+class CKTextureManager {
+public:
+    explicit CKTextureManager(IDirect3DDevice9* device);
+    virtual ~CKTextureManager();
+
+    // The cached texture, loaded from "Data\Textures\<name>" on first use;
+    // null when it cannot be loaded (logged on every such request). "video"
+    // yields null until the video player has registered its texture.
+    IDirect3DTexture9* GetTexture(const std::string& name);
+    IDirect3DCubeTexture9* GetCubeTexture(const std::string& name);
+    // Makes texture the "video" entry; the previous one is not released
+    // (the video player owns it).
+    void SetVideoTexture(IDirect3DTexture9* texture);
+
+    // Entries held, the "video" entry included.
+    size_t GetTextureCount() const { return m_Textures.size(); }
+    size_t GetCubeTextureCount() const { return m_CubeTextures.size(); }
+
+private:
+    std::map<std::string, IDirect3DTexture9*> m_Textures;
+    std::map<std::string, IDirect3DCubeTexture9*> m_CubeTextures;
+    IDirect3DDevice9* m_pDevice;
+};
