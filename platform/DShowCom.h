@@ -1,0 +1,68 @@
+// The small part of COM that the sound, music and film interfaces stand on:
+// GUIDs, IUnknown, CoCreateInstance and wide strings. Guarded by the usual
+// Win32 guard names so that another module's definition of the same thing
+// is not repeated.
+#pragma once
+#include <cstring>
+#include <string>
+#include "platform/Win32.h"
+
+typedef wchar_t WCHAR;
+typedef const WCHAR* LPCWSTR;
+typedef WCHAR* LPWSTR;
+typedef intptr_t LONG_PTR;
+typedef double REFTIME;
+
+#ifndef GUID_DEFINED
+#define GUID_DEFINED
+struct GUID {
+    uint32_t Data1;
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t Data4[8];
+};
+inline bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
+#endif
+#ifndef QM_IID_DEFINED
+#define QM_IID_DEFINED
+typedef GUID IID;
+typedef GUID CLSID;
+typedef const GUID& REFGUID;
+typedef const IID& REFIID;
+typedef const CLSID& REFCLSID;
+#endif
+
+#ifndef __IUnknown_INTERFACE_DEFINED__
+#define __IUnknown_INTERFACE_DEFINED__
+struct IUnknown {
+    virtual HRESULT QueryInterface(REFIID iid, void** object) = 0;
+    virtual ULONG AddRef() = 0;
+    virtual ULONG Release() = 0;
+protected:
+    virtual ~IUnknown() = default;
+};
+#endif
+
+constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
+constexpr UINT CP_ACP = 0;
+
+constexpr HRESULT REGDB_E_CLASSNOTREG = (HRESULT)0x80040154u;
+constexpr HRESULT CO_E_NOTINITIALIZED = (HRESULT)0x800401F0u;
+constexpr HRESULT E_ABORT = (HRESULT)0x80004004u;
+
+// Makes the classes this layer knows: the filter graph (music) and the
+// multimedia stream (film). Tests replace the factory to put a fake behind
+// the engine; passing null restores the real one.
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object);
+typedef HRESULT (*PlatformCoCreateInstanceFn)(REFCLSID clsid, IUnknown* outer, DWORD context,
+                                             REFIID iid, void** object);
+void PlatformSetCoCreateInstance(PlatformCoCreateInstanceFn factory);
+
+// The code page is taken as UTF-8; returns the number of characters written
+// including the terminator, 0 when the buffer is too small.
+int MultiByteToWideChar(UINT codePage, DWORD flags, const char* text, int textLength,
+                        WCHAR* buffer, int bufferLength);
+
+// ---- Layer-internal (not Win32): a wide path back to the UTF-8 file name.
+std::string PlatformWideToUtf8(const WCHAR* text);
