@@ -1,8 +1,24 @@
 // The resource loader: builds settings, strings, fonts, screens and objects
 // from the data files. Its operations keep no state between calls.
 #pragma once
+#include <map>
 #include <string>
+#include <vector>
 #include "platform/Win32.h"
+
+class CKParser;
+class CKInterface;
+class CKWindow;
+class CKFont;
+
+// Parameters of one interface-file block: key -> its comma-separated values.
+typedef std::map<std::string, std::vector<std::string>> ParamMap;
+
+// Key -> text, filled from "Data\quillmar.str"; keys are case-sensitive.
+typedef std::map<std::string, std::string> StringTable;
+extern StringTable g_StringTable;
+// The text of key; a missing key yields the empty text (and an entry for it).
+std::string& GetString(const std::string& key);
 
 class CKLoader {
 public:
@@ -15,4 +31,25 @@ public:
     HRESULT LoadConfig(const std::string& path);
     // Writes g_Config; a file that cannot be created is not reported.
     void SaveConfig(const std::string& path);
+
+    // Strings file "Data\quillmar.str": "key ^ text" lines into
+    // g_StringTable (a later key replaces an earlier one).
+    HRESULT LoadStrings();
+
+    // A bitmap font from "Data\Interface\Fonts\<fontFile>" drawn with
+    // textureFile and effectFile; null when the file is missing or
+    // malformed. The caller owns the font.
+    static CKFont* LoadFont(const std::string& fontFile, const std::string& textureFile,
+                            const std::string& effectFile, int spacing);
+
+    // Interface file "Data\Interface\<W>x<H>\<name>" (the configured
+    // screen size): a new container screen, empty when the file cannot be
+    // read; the caller owns it and hands its windows on with TransferTo.
+    CKInterface* LoadInterface(const std::string& name);
+    void ReadSection(CKParser& parser, const std::string& tag, CKInterface* definition);
+    bool ParseParamLine(const std::string& line, ParamMap& params, int lineNumber);
+    // "cursor", "window", "button" or "textbox"; null for any other tag.
+    CKWindow* CreateElement(const std::string& tag, const ParamMap& params);
+    // Value number index of key; the empty text when there is none.
+    static std::string GetParam(const ParamMap& params, const std::string& key, unsigned index);
 };
