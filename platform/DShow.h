@@ -35,14 +35,14 @@ extern const IID IID_IMediaEvent;
 extern const IID IID_IMediaPosition;
 extern const IID IID_IBasicAudio;
 
-struct IGraphBuilder : IUnknown {
+struct IGraphBuilder : IComUnknown {
     // Builds the graph that plays the file; the play list argument is unused.
     virtual HRESULT RenderFile(LPCWSTR file, LPCWSTR playList) = 0;
     // Cancels a RenderFile in progress (and anything it would still do).
     virtual HRESULT Abort() = 0;
 };
 
-struct IMediaControl : IUnknown {
+struct IMediaControl : IComUnknown {
     virtual HRESULT Run() = 0;
     virtual HRESULT Pause() = 0;
     // Stops where it is; the position is kept.
@@ -50,19 +50,19 @@ struct IMediaControl : IUnknown {
     virtual HRESULT GetState(LONG timeoutMs, OAFilterState* state) = 0;
 };
 
-struct IMediaEvent : IUnknown {
+struct IMediaEvent : IComUnknown {
     // E_ABORT when no event arrives within the timeout.
     virtual HRESULT GetEvent(long* code, LONG_PTR* param1, LONG_PTR* param2, long timeoutMs) = 0;
     virtual HRESULT FreeEventParams(long code, LONG_PTR param1, LONG_PTR param2) = 0;
 };
 
-struct IMediaPosition : IUnknown {
+struct IMediaPosition : IComUnknown {
     virtual HRESULT get_Duration(REFTIME* length) = 0;
     virtual HRESULT put_CurrentPosition(REFTIME time) = 0;
     virtual HRESULT get_CurrentPosition(REFTIME* time) = 0;
 };
 
-struct IBasicAudio : IUnknown {
+struct IBasicAudio : IComUnknown {
     // -10000 (silence) to 0 (full), hundredths of a decibel.
     virtual HRESULT put_Volume(long volume) = 0;
     virtual HRESULT get_Volume(long* volume) = 0;

@@ -26,7 +26,7 @@ void AppendUtf8(std::string& out, uint32_t c) {
 }
 }  // namespace
 
-HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object) {
+HRESULT CoCreateInstance(REFCLSID clsid, IComUnknown* outer, DWORD context, REFIID iid, void** object) {
     if (g_CoCreateInstance) return g_CoCreateInstance(clsid, outer, context, iid, object);
     if (!object) return E_POINTER;
     *object = nullptr;

@@ -1,7 +1,7 @@
 // The small part of COM that the sound, music and film interfaces stand on:
-// GUIDs, IUnknown, CoCreateInstance and wide strings. Guarded by the usual
-// Win32 guard names so that another module's definition of the same thing
-// is not repeated.
+// GUIDs, the IUnknown contract (here IComUnknown, since the Direct3D layer
+// has an IUnknown of its own without QueryInterface and both meet in the
+// video player), CoCreateInstance and wide strings.
 #pragma once
 #include <cstring>
 #include <string>
@@ -33,16 +33,13 @@ typedef const IID& REFIID;
 typedef const CLSID& REFCLSID;
 #endif
 
-#ifndef __IUnknown_INTERFACE_DEFINED__
-#define __IUnknown_INTERFACE_DEFINED__
-struct IUnknown {
+struct IComUnknown {
     virtual HRESULT QueryInterface(REFIID iid, void** object) = 0;
     virtual ULONG AddRef() = 0;
     virtual ULONG Release() = 0;
 protected:
-    virtual ~IUnknown() = default;
+    virtual ~IComUnknown() = default;
 };
-#endif
 
 constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 constexpr UINT CP_ACP = 0;
@@ -54,8 +51,8 @@ constexpr HRESULT E_ABORT = (HRESULT)0x80004004u;
 // Makes the classes this layer knows: the filter graph (music) and the
 // multimedia stream (film). Tests replace the factory to put a fake behind
 // the engine; passing null restores the real one.
-HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object);
-typedef HRESULT (*PlatformCoCreateInstanceFn)(REFCLSID clsid, IUnknown* outer, DWORD context,
+HRESULT CoCreateInstance(REFCLSID clsid, IComUnknown* outer, DWORD context, REFIID iid, void** object);
+typedef HRESULT (*PlatformCoCreateInstanceFn)(REFCLSID clsid, IComUnknown* outer, DWORD context,
                                              REFIID iid, void** object);
 void PlatformSetCoCreateInstance(PlatformCoCreateInstanceFn factory);
 

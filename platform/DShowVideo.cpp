@@ -169,7 +169,7 @@ public:
     HRESULT SetCooperativeLevel(HWND, DWORD flags) override {
         return (flags & DDSCL_NORMAL) ? DD_OK : DDERR_INVALIDPARAMS;
     }
-    HRESULT CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** surface, IUnknown* outer) override {
+    HRESULT CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** surface, IComUnknown* outer) override {
         if (!surface) return DDERR_INVALIDPARAMS;
         *surface = nullptr;
         if (!desc || desc->dwSize == 0 || outer) return DDERR_INVALIDPARAMS;
@@ -253,7 +253,7 @@ public:
         AddRef();
         return S_OK;
     }
-    HRESULT AddMediaStream(IUnknown* streamObject, const MSPID* purpose, DWORD flags, IMediaStream** stream) override;
+    HRESULT AddMediaStream(IComUnknown* streamObject, const MSPID* purpose, DWORD flags, IMediaStream** stream) override;
     HRESULT OpenFile(LPCWSTR file, DWORD flags) override;
     HRESULT GetMediaStream(REFMSPID purpose, IMediaStream** stream) override;
     HRESULT SetState(STREAM_STATE state) override {
@@ -447,7 +447,7 @@ MultiMediaStream::~MultiMediaStream() {
     delete m_Video;
 }
 
-HRESULT MultiMediaStream::AddMediaStream(IUnknown* streamObject, const MSPID* purpose, DWORD flags, IMediaStream** stream) {
+HRESULT MultiMediaStream::AddMediaStream(IComUnknown* streamObject, const MSPID* purpose, DWORD flags, IMediaStream** stream) {
     if (!m_Initialized) return CO_E_NOTINITIALIZED;
     if (!purpose) return E_POINTER;
     if (stream) *stream = nullptr;
@@ -615,7 +615,7 @@ HRESULT MultiMediaStream::UpdateSurface(Surface* surface) {
     return S_OK;
 }
 
-HRESULT RealDirectDrawCreate(GUID* device, IDirectDraw** draw, IUnknown* outer) {
+HRESULT RealDirectDrawCreate(GUID* device, IDirectDraw** draw, IComUnknown* outer) {
     if (!draw || outer) return DDERR_INVALIDPARAMS;
     *draw = new DirectDraw();
     return DD_OK;
@@ -630,7 +630,7 @@ HRESULT PlatformCreateMultiMediaStream(REFIID iid, void** object) {
     return hr;
 }
 
-HRESULT DirectDrawCreate(GUID* device, IDirectDraw** draw, IUnknown* outer) {
+HRESULT DirectDrawCreate(GUID* device, IDirectDraw** draw, IComUnknown* outer) {
     if (g_DirectDrawFactory) return g_DirectDrawFactory(device, draw, outer);
     return RealDirectDrawCreate(device, draw, outer);
 }

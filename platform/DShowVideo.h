@@ -78,20 +78,20 @@ constexpr DWORD DDSURFACEDESC_SIZE = 108;
 
 struct IDirectDrawPalette;
 
-struct IDirectDrawSurface : IUnknown {
+struct IDirectDrawSurface : IComUnknown {
     virtual HRESULT Lock(RECT* rect, DDSURFACEDESC* desc, DWORD flags, HANDLE event) = 0;
     virtual HRESULT Unlock(void* data) = 0;
     virtual HRESULT GetSurfaceDesc(DDSURFACEDESC* desc) = 0;
 };
 
-struct IDirectDraw : IUnknown {
+struct IDirectDraw : IComUnknown {
     virtual HRESULT SetCooperativeLevel(HWND window, DWORD flags) = 0;
     // Only plain off-screen surfaces in system memory with a width, a height
     // and an RGB pixel format (16 or 32 bits).
-    virtual HRESULT CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** surface, IUnknown* outer) = 0;
+    virtual HRESULT CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** surface, IComUnknown* outer) = 0;
 };
 
-HRESULT DirectDrawCreate(GUID* device, IDirectDraw** draw, IUnknown* outer);
+HRESULT DirectDrawCreate(GUID* device, IDirectDraw** draw, IComUnknown* outer);
 
 // ---- Multimedia streaming
 typedef GUID MSPID;
@@ -118,13 +118,13 @@ extern const MSPID MSPID_PrimaryAudio;
 
 typedef void (*PAPCFUNC)(DWORD_PTR);
 
-struct IDirectDrawStreamSample : IUnknown {
+struct IDirectDrawStreamSample : IComUnknown {
     // Synchronous: S_OK when the surface holds the frame due now,
     // MS_S_ENDOFSTREAM at the end of the film, MS_E_NOTRUNNING when stopped.
     virtual HRESULT Update(DWORD flags, HANDLE event, PAPCFUNC callback, DWORD_PTR context) = 0;
 };
 
-struct IMediaStream : IUnknown {};
+struct IMediaStream : IComUnknown {};
 
 struct IDirectDrawMediaStream : IMediaStream {
     // current: the film's frame size and the pixel format frames arrive in.
@@ -134,11 +134,11 @@ struct IDirectDrawMediaStream : IMediaStream {
                                  IDirectDrawStreamSample** sample) = 0;
 };
 
-struct IAMMultiMediaStream : IUnknown {
+struct IAMMultiMediaStream : IComUnknown {
     virtual HRESULT Initialize(STREAM_TYPE type, DWORD flags, IGraphBuilder* graph) = 0;
     // The graph's IMediaControl, IMediaPosition and IBasicAudio act on the film.
     virtual HRESULT GetFilterGraph(IGraphBuilder** graph) = 0;
-    virtual HRESULT AddMediaStream(IUnknown* streamObject, const MSPID* purpose, DWORD flags,
+    virtual HRESULT AddMediaStream(IComUnknown* streamObject, const MSPID* purpose, DWORD flags,
                                    IMediaStream** stream) = 0;
     virtual HRESULT OpenFile(LPCWSTR file, DWORD flags) = 0;
     virtual HRESULT GetMediaStream(REFMSPID purpose, IMediaStream** stream) = 0;
@@ -152,5 +152,5 @@ struct IAMMultiMediaStream : IUnknown {
 typedef double (*PlatformVideoClockFn)();
 void PlatformSetVideoClock(PlatformVideoClockFn clock);
 // DirectDrawCreate through a replaceable factory, as for DirectSound.
-typedef HRESULT (*PlatformDirectDrawCreateFn)(GUID* device, IDirectDraw** draw, IUnknown* outer);
+typedef HRESULT (*PlatformDirectDrawCreateFn)(GUID* device, IDirectDraw** draw, IComUnknown* outer);
 void PlatformSetDirectDrawFactory(PlatformDirectDrawCreateFn factory);

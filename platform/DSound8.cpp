@@ -390,7 +390,7 @@ public:
         return DS_OK;
     }
 
-    HRESULT CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBuffer** buffer, IUnknown* outer) override {
+    HRESULT CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBuffer** buffer, IComUnknown* outer) override {
         if (!buffer) return DSERR_INVALIDPARAM;
         *buffer = nullptr;
         if (!desc || desc->dwSize == 0 || outer) return DSERR_INVALIDPARAM;
@@ -553,7 +553,7 @@ HRESULT PrimaryBuffer::SetAllParameters(const DS3DLISTENER* p, DWORD apply) {
     return DS_OK;
 }
 
-HRESULT RealDirectSoundCreate8(const GUID* device, IDirectSound8** sound, IUnknown* outer) {
+HRESULT RealDirectSoundCreate8(const GUID* device, IDirectSound8** sound, IComUnknown* outer) {
     if (!sound || outer) return DSERR_INVALIDPARAM;
     *sound = nullptr;
     if (device && *device != DS3DALG_DEFAULT) return DSERR_NODRIVER;
@@ -565,7 +565,7 @@ PlatformDirectSoundCreate8Fn g_DirectSoundFactory = nullptr;
 
 }  // namespace
 
-HRESULT DirectSoundCreate8(const GUID* device, IDirectSound8** sound, IUnknown* outer) {
+HRESULT DirectSoundCreate8(const GUID* device, IDirectSound8** sound, IComUnknown* outer) {
     if (g_DirectSoundFactory) return g_DirectSoundFactory(device, sound, outer);
     return RealDirectSoundCreate8(device, sound, outer);
 }

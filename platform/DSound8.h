@@ -113,7 +113,7 @@ struct DS3DBUFFER {
     DWORD dwMode;
 };
 
-struct IDirectSoundBuffer : IUnknown {
+struct IDirectSoundBuffer : IComUnknown {
     virtual HRESULT GetStatus(DWORD* status) = 0;
     virtual HRESULT GetFormat(WAVEFORMATEX* format, DWORD size, DWORD* written) = 0;
     virtual HRESULT SetFormat(const WAVEFORMATEX* format) = 0;
@@ -130,28 +130,28 @@ struct IDirectSoundBuffer : IUnknown {
 };
 typedef IDirectSoundBuffer* LPDIRECTSOUNDBUFFER;
 
-struct IDirectSound3DListener : IUnknown {
+struct IDirectSound3DListener : IComUnknown {
     virtual HRESULT GetAllParameters(DS3DLISTENER* parameters) = 0;
     virtual HRESULT SetAllParameters(const DS3DLISTENER* parameters, DWORD apply) = 0;
 };
 
-struct IDirectSound3DBuffer : IUnknown {
+struct IDirectSound3DBuffer : IComUnknown {
     virtual HRESULT GetAllParameters(DS3DBUFFER* parameters) = 0;
     virtual HRESULT SetAllParameters(const DS3DBUFFER* parameters, DWORD apply) = 0;
 };
 
-struct IDirectSound8 : IUnknown {
+struct IDirectSound8 : IComUnknown {
     virtual HRESULT SetCooperativeLevel(HWND window, DWORD level) = 0;
     virtual HRESULT CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBuffer** buffer,
-                                      IUnknown* outer) = 0;
+                                      IComUnknown* outer) = 0;
 };
 typedef IDirectSound8* LPDIRECTSOUND8;
 
 // device null = the default output.
-HRESULT DirectSoundCreate8(const GUID* device, IDirectSound8** sound, IUnknown* outer);
+HRESULT DirectSoundCreate8(const GUID* device, IDirectSound8** sound, IComUnknown* outer);
 
 // ---- Layer-internal hook (not DirectSound): tests put a fake device behind
 // ---- DirectSoundCreate8; null restores the real one.
 typedef HRESULT (*PlatformDirectSoundCreate8Fn)(const GUID* device, IDirectSound8** sound,
-                                               IUnknown* outer);
+                                               IComUnknown* outer);
 void PlatformSetDirectSoundFactory(PlatformDirectSoundCreate8Fn factory);
