@@ -3,6 +3,7 @@
 // the message pump turns SDL events into window messages.
 #pragma once
 #include <functional>
+#include <string>
 #include "platform/Win32.h"
 
 // Messages the shell handles; values are Win32's.
@@ -86,6 +87,7 @@ struct PAINTSTRUCT {
 
 typedef WORD ATOM;
 ATOM RegisterClassExA(const WNDCLASSEXA* wc);
+BOOL UnregisterClassA(const char* className, HINSTANCE instance);
 // The window's client area is width x height: on this platform the picture
 // must not shrink by the frame's size.
 HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DWORD style,
@@ -134,3 +136,7 @@ void PlatformRemoveEventListener(int id);
 // Pulls pending SDL events into the message queue without handing any
 // message out (devices call it before reading their state).
 void PlatformPumpEvents();
+// Text conversion between the program's code page (Windows-1251) and the
+// UTF-8 that SDL speaks; characters the other side lacks are dropped.
+std::string PlatformUtf8ToCp1251(const char* utf8);
+std::string PlatformCp1251ToUtf8(const char* text);

@@ -1,0 +1,24 @@
+// Helpers for tests that drive a real window with X input from xdotool.
+#pragma once
+#include <functional>
+#include <string>
+
+struct SDL_Window;
+
+namespace xtest {
+
+// True when an X display is reachable (the test skips otherwise).
+bool HaveDisplay();
+// The X window id behind an SDL window (0 when not on X11).
+unsigned long XWindowOf(SDL_Window* window);
+// Runs an xdotool command line ("xdotool " is prepended); true on exit 0.
+bool Xdotool(const std::string& args);
+// Gives the window the keyboard focus and moves the pointer over it.
+bool Focus(SDL_Window* window);
+// Asks the window to close as a window manager would (WM_DELETE_WINDOW).
+bool RequestClose(SDL_Window* window);
+// Calls step() until done() holds or the time runs out.
+bool WaitFor(const std::function<void()>& step, const std::function<bool()>& done,
+             int timeoutMs = 3000);
+
+}  // namespace xtest
