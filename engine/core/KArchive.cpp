@@ -143,6 +143,28 @@ bool ParseArchiveName(const std::string& name, int32_t* number) {
     return true;
 }
 
+namespace {
+// Appends the archive at `path` to g_Archives and reads its directory; on
+// failure it stays with an empty map.
+HRESULT AppendArchive(const std::string& path, int32_t number) {
+    g_Archives.push_back(GameArchive{{}, number, path});
+    GameArchive& archive = g_Archives.back();
+    FILE* f = PlatformOpenFile(archive.path.c_str(), "rb");
+    if (!f) {
+        Log("Cannot read game archive\n");
+        return E_FAIL;
+    }
+    HRESULT result = S_OK;
+    if (!ReadArchive(f, archive)) {
+        archive.files.clear();
+        Log("Cannot read game archive\n");
+        result = E_FAIL;
+    }
+    std::fclose(f);
+    return result;
+}
+}  // namespace
+
 HRESULT MountArchives() {
     HRESULT result = S_OK;
     CKFileSearcher searcher("data\\*.*");
@@ -152,23 +174,15 @@ HRESULT MountArchives() {
         const std::string name = searcher.GetFileName();
         int32_t number = 0;
         if (!ParseArchiveName(name, &number)) continue;
-
-        g_Archives.push_back(GameArchive{{}, number, "Data\\" + name});
-        GameArchive& archive = g_Archives.back();
-        FILE* f = PlatformOpenFile(archive.path.c_str(), "rb");
-        if (!f) {
-            Log("Cannot read game archive\n");
-            result = E_FAIL;
-            continue;
-        }
-        if (!ReadArchive(f, archive)) {
-            archive.files.clear();
-            Log("Cannot read game archive\n");
-            result = E_FAIL;
-        }
-        std::fclose(f);
+        if (FAILED(AppendArchive("Data\\" + name, number))) result = E_FAIL;
     } while (searcher.FindNext());
 
+    std::stable_sort(g_Archives.begin(), g_Archives.end(), ArchiveNumberGreater);
+    return result;
+}
+
+HRESULT MountArchive(const std::string& path, int32_t number) {
+    HRESULT result = AppendArchive(path, number);
     std::stable_sort(g_Archives.begin(), g_Archives.end(), ArchiveNumberGreater);
     return result;
 }

@@ -35,6 +35,10 @@ constexpr int kArchiveMaxDepth = 64;
 // others are mounted all the same.
 HRESULT MountArchives();
 
+// Mounts one archive file (any path) under `number` and sorts g_Archives
+// again; the same checks and message as MountArchives.
+HRESULT MountArchive(const std::string& path, int32_t number);
+
 // Forgets every mounted archive.
 void UnmountArchives();
 

@@ -52,6 +52,14 @@ HRESULT CKFileReader::Load() {
         m_Size = static_cast<uint32_t>(m_Data.size());
         return S_OK;
     }
+    return LoadPacked();
+}
+
+HRESULT CKFileReader::LoadPacked() {
+    m_Data.clear();
+    m_Size = 0;
+    m_Cursor = 0;
+    m_Failed = false;
 
     // Archive keys use "\" between folders.
     std::string key = m_Path;
@@ -88,6 +96,15 @@ HRESULT CKFileReader::Load() {
     Unscramble(m_Data);
     m_Size = static_cast<uint32_t>(m_Data.size());
     return S_OK;
+}
+
+void CKFileReader::LoadFromMemory(const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (!bytes || size > 0xffffffffu) size = 0;
+    m_Data.assign(bytes, bytes + size);
+    m_Size = static_cast<uint32_t>(m_Data.size());
+    m_Cursor = 0;
+    m_Failed = false;
 }
 
 const uint8_t* CKFileReader::GetData() const { return m_Data.empty() ? nullptr : m_Data.data(); }

@@ -1,6 +1,7 @@
 // Whole-file reading (loose file first, then the game archives), buffered
 // writing and wildcard searching.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,11 @@ public:
     virtual ~CKFileReader();
 
     HRESULT Load();
+    // Load from the mounted archives only, ignoring loose files.
+    HRESULT LoadPacked();
+    // Takes a copy of bytes already in memory as the file's data (tests,
+    // tools); the scrambled flag is not applied.
+    void LoadFromMemory(const void* data, size_t size);
     const uint8_t* GetData() const;  // null when empty
     uint32_t GetSize() const;
 

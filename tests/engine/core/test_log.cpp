@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "engine/core/KLog.h"
+#include "platform/DXErr.h"
+
+namespace {
+
+std::string ReadLog() {
+    std::ifstream f("quillmar.log", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+TEST(Log, ResetKeepsOnlyThisRunsMessages) {
+    Log("previous run\n");
+    ResetLog();
+    EXPECT_EQ(ReadLog(), "");
+    Log("Can't init %s\n", "graphics");
+    Log("second %d\n", 2);
+    EXPECT_EQ(ReadLog(), "Can't init graphics\nsecond 2\n");
+}
+
+TEST(Log, LongMessageIsCutAt511Characters) {
+    ResetLog();
+    std::string big(5000, 'a');
+    Log("%s%s\n", big.c_str(), "tail");
+    std::string log = ReadLog();
+    EXPECT_EQ(log, std::string(511, 'a'));
+    Log("next\n");
+    EXPECT_EQ(ReadLog(), std::string(511, 'a') + "next\n");
+}
+
+TEST(Log, DXErrorLineNamesModuleLineAndCode) {
+    ResetLog();
+    LogDXError(".\\KGRAPHICS", 123, E_OUTOFMEMORY);
+    EXPECT_EQ(ReadLog(), std::string("DXError if .\\KGRAPHICS on line 123\nE_OUTOFMEMORY\n") +
+                             DXGetErrorDescription9A(E_OUTOFMEMORY) + "\n");
+}
+
+TEST(Log, UnknownCodeGetsGenericText) {
+    ResetLog();
+    LogDXError(".\\KAPP", 7, static_cast<HRESULT>(0x8123ABCDu));
+    EXPECT_EQ(ReadLog(), "DXError if .\\KAPP on line 7\nUnknown\nn/a\n");
+}
+
+TEST(Log, RegisteredTablesAreFound) {
+    static const DXErrorInfo table[] = {{static_cast<HRESULT>(0x88760868u), "D3DERR_DEVICELOST",
+                                         "The device has been lost."}};
+    PlatformRegisterErrors(table, 1);
+    EXPECT_STREQ(DXGetErrorString9A(static_cast<HRESULT>(0x88760868u)), "D3DERR_DEVICELOST");
+    EXPECT_STREQ(DXGetErrorString9A(E_FAIL), "E_FAIL");
+    EXPECT_STREQ(DXGetErrorString9A(S_OK), "S_OK");
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/core/KArchive.h"
+#include "engine/core/KConfig.h"
+#include "engine/core/KLog.h"
+#include "engine/loader/KLoader.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+const char* const kDefaultFile =
+    "ScreenWidth 640\n"
+    "ScreenHeight 480\n"
+    "FullScreen 0\n"
+    "BitsPerPixel 16\n"
+    "\n"
+    "Channels 2\n"
+    "Frequency 22050\n"
+    "BitRate 8\n"
+    "\n"
+    "MusicVolume 0.50\n"
+    "SoundVolume 0.50\n"
+    "MotionBlur 0.00\n"
+    "Mouse 0.50\n"
+    "UseMouse 1\n"
+    "TwoPlayers 0\n"
+    "AllLevels 0\n";
+
+class ConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_Config = kDefaultConfig;
+        std::filesystem::remove("quillmar.cfg");
+        UnmountArchives();
+        ResetLog();
+    }
+    void TearDown() override { g_Config = kDefaultConfig; }
+    CKLoader loader;
+};
+
+TEST_F(ConfigTest, DefaultsBeforeAnyCode) {
+    EXPECT_EQ(g_Config.ScreenWidth, 640);
+    EXPECT_EQ(g_Config.ScreenHeight, 480);
+    EXPECT_EQ(g_Config.FullScreen, 0);
+    EXPECT_EQ(g_Config.BitsPerPixel, 16);
+    EXPECT_EQ(g_Config.Channels, 2);
+    EXPECT_EQ(g_Config.Frequency, 22050);
+    EXPECT_EQ(g_Config.BitRate, 8);
+    EXPECT_EQ(g_Config.MusicVolume, 0.5f);
+    EXPECT_EQ(g_Config.SoundVolume, 0.5f);
+    EXPECT_EQ(g_Config.MotionBlur, 0.0f);
+    EXPECT_EQ(g_Config.Difficulty, 0);
+    EXPECT_EQ(g_Config.UseMouse, 1);
+    EXPECT_EQ(g_Config.TwoPlayers, 0);
+    EXPECT_EQ(g_Config.AllLevels, 0);
+    EXPECT_EQ(g_Config.Mouse, 0.5f);
+}
+
+TEST_F(ConfigTest, SaveWritesTheExactBytes) {
+    loader.SaveConfig("quillmar.cfg");
+    EXPECT_EQ(ReadFile("quillmar.cfg"), kDefaultFile);
+}
+
+TEST_F(ConfigTest, SaveRoundsFloatsAndWritesFullScreenAsOne) {
+    g_Config.ScreenWidth = 1024;
+    g_Config.ScreenHeight = 768;
+    g_Config.FullScreen = 2;
+    g_Config.BitsPerPixel = 32;
+    g_Config.Channels = 1;
+    g_Config.Frequency = 44100;
+    g_Config.BitRate = 16;
+    g_Config.MusicVolume = 0.126f;
+    g_Config.SoundVolume = 1.0f;
+    g_Config.MotionBlur = 0.0f;
+    g_Config.Mouse = 0.333f;
+    g_Config.UseMouse = 0;
+    g_Config.TwoPlayers = 1;
+    g_Config.AllLevels = 1;
+    g_Config.Difficulty = 3;
+    loader.SaveConfig("quillmar.cfg");
+    EXPECT_EQ(ReadFile("quillmar.cfg"),
+              "ScreenWidth 1024\nScreenHeight 768\nFullScreen 1\nBitsPerPixel 32\n\n"
+              "Channels 1\nFrequency 44100\nBitRate 16\n\n"
+              "MusicVolume 0.13\nSoundVolume 1.00\nMotionBlur 0.00\nMouse 0.33\n"
+              "UseMouse 0\nTwoPlayers 1\nAllLevels 1\n");
+
+    // Reading back gives what was saved (floats to two decimals), the
+    // difficulty is not stored.
+    g_Config = kDefaultConfig;
+    ASSERT_EQ(loader.LoadConfig("quillmar.cfg"), S_OK);
+    EXPECT_EQ(g_Config.ScreenWidth, 1024);
+    EXPECT_EQ(g_Config.ScreenHeight, 768);
+    EXPECT_EQ(g_Config.FullScreen, 1);
+    EXPECT_EQ(g_Config.BitsPerPixel, 32);
+    EXPECT_EQ(g_Config.Channels, 1);
+    EXPECT_EQ(g_Config.Frequency, 44100);
+    EXPECT_EQ(g_Config.BitRate, 16);
+    EXPECT_FLOAT_EQ(g_Config.MusicVolume, 0.13f);
+    EXPECT_FLOAT_EQ(g_Config.SoundVolume, 1.0f);
+    EXPECT_FLOAT_EQ(g_Config.Mouse, 0.33f);
+    EXPECT_EQ(g_Config.UseMouse, 0);
+    EXPECT_EQ(g_Config.TwoPlayers, 1);
+    EXPECT_EQ(g_Config.AllLevels, 1);
+    EXPECT_EQ(g_Config.Difficulty, 0);
+    EXPECT_EQ(ReadFile("quillmar.log"), "");
+}
+
+TEST_F(ConfigTest, MissingFileFailsAndKeepsTheSettings) {
+    g_Config.ScreenWidth = 800;
+    EXPECT_EQ(loader.LoadConfig("quillmar.cfg"), E_FAIL);
+    EXPECT_EQ(g_Config.ScreenWidth, 800);
+}
+
+TEST_F(ConfigTest, KeysAnyCaseAndLinesThatAreSkipped) {
+    WriteFile("quillmar.cfg",
+              "SCREENWIDTH 800\r\n"
+              "screenheight 600\r\n"
+              "FullScreen 2\r\n"
+              "\r\n"
+              "Channels\r\n"             // no value
+              "// Frequency 11025\r\n"   // comment
+              "[section]\r\n"            // one-word section
+              "[TwoPlayers 1]\r\n"       // two-word section: a setting
+              "Unknown 5\r\n"
+              "MusicVolume 0.25 extra\r\n"
+              "Mouse abc\r\n"
+              "UseMouse 0\r\n"
+              "UseMouse 7\r\n");  // a later line wins
+    ASSERT_EQ(loader.LoadConfig("quillmar.cfg"), S_OK);
+    EXPECT_EQ(g_Config.ScreenWidth, 800);
+    EXPECT_EQ(g_Config.ScreenHeight, 600);
+    EXPECT_EQ(g_Config.FullScreen, 1);
+    EXPECT_EQ(g_Config.Channels, 2);
+    EXPECT_EQ(g_Config.Frequency, 22050);
+    EXPECT_EQ(g_Config.TwoPlayers, 1);
+    EXPECT_FLOAT_EQ(g_Config.MusicVolume, 0.25f);
+    EXPECT_FLOAT_EQ(g_Config.Mouse, 0.0f);
+    EXPECT_EQ(g_Config.UseMouse, 7);
+    loader.SaveConfig("quillmar.cfg");
+    EXPECT_NE(ReadFile("quillmar.cfg").find("FullScreen 1\n"), std::string::npos);
+}
+
+TEST_F(ConfigTest, UnusableSettingsFallBackToTheirDefaults) {
+    struct Case {
+        const char* line;
+        const char* logged;
+    } cases[] = {
+        {"ScreenWidth 0", "Setting ScreenWidth 0 cannot be used, taking 640\n"},
+        {"ScreenHeight -480", "Setting ScreenHeight -480 cannot be used, taking 480\n"},
+        {"BitsPerPixel 8", "Setting BitsPerPixel 8 cannot be used, taking 16\n"},
+        {"Channels 6", "Setting Channels 6 cannot be used, taking 2\n"},
+        {"Frequency 12345", "Setting Frequency 12345 cannot be used, taking 22050\n"},
+        {"BitRate 24", "Setting BitRate 24 cannot be used, taking 8\n"},
+        {"Frequency 48000", ""},
+        {"BitsPerPixel 24", ""},
+        {"Channels 1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        g_Config = kDefaultConfig;
+        ResetLog();
+        WriteFile("quillmar.cfg", std::string(c.line) + "\nTwoPlayers 1\n");
+        ASSERT_EQ(loader.LoadConfig("quillmar.cfg"), S_OK);
+        EXPECT_EQ(ReadFile("quillmar.log"), c.logged);
+        EXPECT_EQ(g_Config.TwoPlayers, 1);  // the rest of the file still counts
+    }
+    // Every usable value stands; a broken one is repaired by the next save.
+    g_Config = kDefaultConfig;
+    WriteFile("quillmar.cfg", "ScreenWidth -1\nFrequency 48000\n");
+    ASSERT_EQ(loader.LoadConfig("quillmar.cfg"), S_OK);
+    EXPECT_EQ(g_Config.Frequency, 48000);
+    EXPECT_EQ(g_Config.ScreenWidth, 640);
+}
+
+TEST_F(ConfigTest, EmptySectionLineEndsTheRead) {
+    WriteFile("quillmar.cfg", "ScreenWidth 800\n[]\nScreenHeight 600\n");
+    ASSERT_EQ(loader.LoadConfig("quillmar.cfg"), S_OK);
+    EXPECT_EQ(g_Config.ScreenWidth, 800);
+    EXPECT_EQ(g_Config.ScreenHeight, 480);
+}
+
+TEST_F(ConfigTest, UnwritablePathIsSilent) {
+    loader.SaveConfig("no_such_folder\\quillmar.cfg");
+    EXPECT_EQ(ReadFile("quillmar.log"), "");
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/DXErr.h"
+#include "platform/Win32File.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Win32FileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::remove_all("tree");
+        fs::create_directories("tree/Data/Interface/640x480");
+        std::ofstream("tree/Data/Interface/640x480/Main.int") << "main";
+        std::ofstream("tree/Data/ships.txt") << "ships";
+        std::ofstream("tree/Data/quillmar.act") << "act";
+        std::ofstream("tree/Data/a1.tga") << "a";
+        std::ofstream("tree/Data/a22.tga") << "b";
+        std::ofstream("tree/Data/README") << "r";
+    }
+};
+
+TEST_F(Win32FileTest, MapPathFindsEveryComponentInAnyCase) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"tree\\data\\interface\\640X480\\MAIN.INT", "tree/Data/Interface/640x480/Main.int"},
+        {"TREE/DATA/SHIPS.txt", "tree/Data/ships.txt"},
+        {"tree\\Data\\new.dat", "tree/Data/new.dat"},              // not there yet
+        {"tree\\DATA\\NewDir\\x.dat", "tree/Data/NewDir/x.dat"},   // nor its folder
+        {"tree\\\\data\\.\\ships.txt", "tree/Data/./ships.txt"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MapPath(c.in), c.out) << c.in;
+    std::string abs = fs::absolute("tree").string();
+    std::string upper = abs.substr(0, abs.size() - 4) + "TREE\\DATA";
+    EXPECT_EQ(MapPath(upper), abs + "/Data");
+}
+
+TEST_F(Win32FileTest, WrittenAndReadWithDifferentCaseIsOneFile) {
+    FILE* w = PlatformOpenFile("tree\\Data\\records.dat", "wb");
+    ASSERT_NE(w, nullptr);
+    std::fputs("saved", w);
+    std::fclose(w);
+    FILE* r = PlatformOpenFile("TREE\\data\\RECORDS.DAT", "rt");
+    ASSERT_NE(r, nullptr);
+    char buf[16] = {};
+    EXPECT_EQ(std::fread(buf, 1, sizeof(buf), r), 5u);
+    std::fclose(r);
+    EXPECT_STREQ(buf, "saved");
+    EXPECT_EQ(PlatformOpenFile("tree\\data", "rb"), nullptr);  // folders do not open as files
+    EXPECT_EQ(PlatformOpenFile("tree\\data\\missing.txt", "rb"), nullptr);
+}
+
+std::vector<std::string> Find(const std::string& pattern, std::vector<bool>* dirs = nullptr) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(pattern.c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        names.push_back(fd.cFileName);
+        if (dirs) dirs->push_back((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    } while (FindNextFileA(h, &fd));
+    EXPECT_TRUE(FindClose(h));
+    return names;
+}
+
+using V = std::vector<std::string>;
+
+TEST_F(Win32FileTest, WildcardSearch) {
+    std::vector<bool> dirs;
+    EXPECT_EQ(Find("tree\\DATA\\*.*", &dirs),
+              (V{"a1.tga", "a22.tga", "Interface", "quillmar.act", "README", "ships.txt"}));
+    EXPECT_EQ(dirs, (std::vector<bool>{false, false, true, false, false, false}));
+    EXPECT_EQ(Find("tree\\data\\*"), Find("tree\\data\\*.*"));
+    EXPECT_EQ(Find("tree\\data\\A?.TGA"), (V{"a1.tga"}));
+    EXPECT_EQ(Find("tree\\data\\a*.tga"), (V{"a1.tga", "a22.tga"}));
+    EXPECT_EQ(Find("tree\\data\\*.TXT"), (V{"ships.txt"}));
+    EXPECT_EQ(Find("tree\\data\\Ships.Txt"), (V{"ships.txt"}));  // an existence test
+    EXPECT_EQ(Find("tree\\data\\*i*.*t"), (V{"quillmar.act", "ships.txt"}));
+    EXPECT_EQ(Find("tree\\data\\*.xyz"), V{});
+    EXPECT_EQ(Find("tree\\nowhere\\*.*"), V{});
+    EXPECT_EQ(Find("tree\\data\\"), V{});
+    WIN32_FIND_DATAA fd;
+    EXPECT_FALSE(FindNextFileA(INVALID_HANDLE_VALUE, &fd));
+    EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
+}
+
+TEST_F(Win32FileTest, FindDataCarriesTheSize) {
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA("tree\\data\\ships.txt", &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(fd.nFileSizeLow, 5u);
+    EXPECT_EQ(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    FindClose(h);
+}
+
+TEST(DXErr, GenericCodes) {
+    struct Case {
+        HRESULT code;
+        const char* name;
+    } cases[] = {{S_OK, "S_OK"},           {S_FALSE, "S_FALSE"},
+                 {E_FAIL, "E_FAIL"},       {E_NOTIMPL, "E_NOTIMPL"},
+                 {E_NOINTERFACE, "E_NOINTERFACE"}, {E_POINTER, "E_POINTER"},
+                 {E_OUTOFMEMORY, "E_OUTOFMEMORY"}, {E_INVALIDARG, "E_INVALIDARG"}};
+    for (const Case& c : cases) {
+        EXPECT_STREQ(DXGetErrorString9A(c.code), c.name);
+        EXPECT_STRNE(DXGetErrorDescription9A(c.code), "n/a");
+    }
+    EXPECT_STREQ(DXGetErrorString9A(0x12345), "Unknown");
+    EXPECT_STREQ(DXGetErrorDescription9A(0x12345), "n/a");
+}
+
+}  // namespace
