@@ -42,7 +42,12 @@ INSTANTIATE_TEST_SUITE_P(Table, CommandDelays,
                          ::testing::Values(DelayCase{0, {false, false, false}, {true, false, false}},
                                            DelayCase{1, {false, true, false}, {true, true, false}},
                                            DelayCase{2, {false, true, true}, {true, true, true}},
-                                           DelayCase{-3, {false, false, false}, {true, false, false}}));
+                                           DelayCase{-3, {false, false, false}, {true, false, false}}),
+                         [](const ::testing::TestParamInfo<DelayCase>& info) {
+                             int d = info.param.delay;
+                             return d < 0 ? "delay_minus" + std::to_string(-d)
+                                          : "delay_" + std::to_string(d);
+                         });
 
 TEST(CommandManager, NeverPostedIsNullExpiredIsEmpty) {
     CKCommandManager m;
