@@ -12,10 +12,11 @@ struct Table {
 };
 
 // Function-local so that registrars running during static initialisation
-// in other files always find it constructed.
+// in other files always find it constructed, and never destroyed, so that
+// singletons reporting from their destructors at exit can still look up.
 std::vector<Table>& Tables() {
-    static std::vector<Table> tables;
-    return tables;
+    static auto* tables = new std::vector<Table>;
+    return *tables;
 }
 
 const DXErrorInfo kGenericErrors[] = {
