@@ -95,7 +95,12 @@ HRESULT CKLoader::LoadStrings() {
         LogDXError(".\\KLOADER", 642, hr);
         return hr;
     }
-    CKParser parser(reinterpret_cast<const char*>(reader.GetData()), reader.GetSize());
+    ReadStrings(reinterpret_cast<const char*>(reader.GetData()), reader.GetSize());
+    return hr;
+}
+
+void CKLoader::ReadStrings(const char* data, uint32_t size) {
+    CKParser parser(data, size);
     std::string line;
     while (parser.ReadLine(line)) {
         CKStringSplitter splitter(line, "^", true);
@@ -103,7 +108,6 @@ HRESULT CKLoader::LoadStrings() {
         if (!splitter.NextToken(key) || !splitter.NextToken(text)) continue;
         g_StringTable[key] = text;
     }
-    return hr;
 }
 
 // ---------------------------------------------------------------- fonts
@@ -118,7 +122,13 @@ CKFont* CKLoader::LoadFont(const std::string& fontFile, const std::string& textu
                            const std::string& effectFile, int spacing) {
     CKFileReader reader("Data\\Interface\\Fonts\\" + fontFile, false);
     if (FAILED(reader.Load())) return nullptr;
-    CKParser parser(reinterpret_cast<const char*>(reader.GetData()), reader.GetSize());
+    return ReadFont(reinterpret_cast<const char*>(reader.GetData()), reader.GetSize(), fontFile, textureFile,
+                    effectFile, spacing);
+}
+
+CKFont* CKLoader::ReadFont(const char* data, uint32_t size, const std::string& fontFile,
+                           const std::string& textureFile, const std::string& effectFile, int spacing) {
+    CKParser parser(data, size);
 
     static const char* const kKeys[4] = {"width", "height", "x", "y"};
     std::string values[4];
@@ -213,10 +223,14 @@ CKInterface* CKLoader::LoadInterface(const std::string& name) {
     std::snprintf(folder, sizeof(folder), "%dx%d", g_Config.ScreenWidth, g_Config.ScreenHeight);
     CKFileReader reader(std::string("Data") + "\\" + "Interface" + "\\" + folder + "\\" + name, false);
     if (FAILED(reader.Load())) return definition;
+    ReadInterface(reinterpret_cast<const char*>(reader.GetData()), reader.GetSize(), name, definition);
+    return definition;
+}
 
-    CKParser parser(reinterpret_cast<const char*>(reader.GetData()), reader.GetSize());
+void CKLoader::ReadInterface(const char* data, uint32_t size, const std::string& name, CKInterface* definition) {
+    CKParser parser(data, size);
     std::string line;
-    if (!parser.ReadLine(line)) return definition;
+    if (!parser.ReadLine(line)) return;
     for (;;) {
         if (parser.IsKeyLine()) {
             Log(kMsgDataWithoutTag, name.c_str(), parser.GetLineNumber());
@@ -232,7 +246,6 @@ CKInterface* CKLoader::LoadInterface(const std::string& name) {
         ReadSection(parser, line, definition);
         if (!parser.ReadLine(line)) break;
     }
-    return definition;
 }
 
 void CKLoader::ReadSection(CKParser& parser, const std::string& tag, CKInterface* definition) {

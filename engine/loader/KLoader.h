@@ -1,6 +1,7 @@
 // The resource loader: builds settings, strings, fonts, screens and objects
 // from the data files. Its operations keep no state between calls.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,17 +36,25 @@ public:
     // Strings file "Data\quillmar.str": "key ^ text" lines into
     // g_StringTable (a later key replaces an earlier one).
     HRESULT LoadStrings();
+    // The same from bytes in memory.
+    void ReadStrings(const char* data, uint32_t size);
 
     // A bitmap font from "Data\Interface\Fonts\<fontFile>" drawn with
     // textureFile and effectFile; null when the file is missing or
     // malformed. The caller owns the font.
     static CKFont* LoadFont(const std::string& fontFile, const std::string& textureFile,
                             const std::string& effectFile, int spacing);
+    // The same from the bytes of a font file (fontFile names it in messages).
+    static CKFont* ReadFont(const char* data, uint32_t size, const std::string& fontFile,
+                            const std::string& textureFile, const std::string& effectFile, int spacing);
 
     // Interface file "Data\Interface\<W>x<H>\<name>" (the configured
     // screen size): a new container screen, empty when the file cannot be
     // read; the caller owns it and hands its windows on with TransferTo.
     CKInterface* LoadInterface(const std::string& name);
+    // Reads the blocks of an interface file's bytes into definition (name
+    // is the file name the messages give).
+    void ReadInterface(const char* data, uint32_t size, const std::string& name, CKInterface* definition);
     void ReadSection(CKParser& parser, const std::string& tag, CKInterface* definition);
     bool ParseParamLine(const std::string& line, ParamMap& params, int lineNumber);
     // "cursor", "window", "button" or "textbox"; null for any other tag.

@@ -55,7 +55,8 @@ void CKWindow::BuildQuad(int sx, int sy) {
     // zero and hand the renderer non-finite coordinates.
     int tw = m_TextureWidth, th = m_TextureHeight;
     if (tw <= 0 || th <= 0) {
-        if (!m_ReportedTextureSize) {
+        // Only a window that draws its own quad needs a texture size.
+        if (!m_ReportedTextureSize && m_IndexCount > 0) {
             Log("window \"%s\" has no texture size (%d x %d)\n", m_Name.c_str(), tw, th);
             m_ReportedTextureSize = true;
         }

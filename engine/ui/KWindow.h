@@ -34,6 +34,8 @@ public:
     // Name only: inactive, no quad of its own (text boxes and fonts).
     explicit CKWindow(const std::string& name);
     ~CKWindow() override;
+    CKWindow(const CKWindow&) = delete;
+    CKWindow& operator=(const CKWindow&) = delete;
 
     // Init is the entity's (S_OK).
     HRESULT Update(float dt) override;

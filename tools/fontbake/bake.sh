@@ -31,3 +31,9 @@ $bake --font $sans --size 15 --outline 1 --shadow 1 --out "$out/text2" \
 # Small print (debug line, hints).
 $bake --font $bold --size 11 --outline 1 --out "$out/small" \
       --top FFFFFF --bottom C8D2DC --outline-colour 000000
+
+# The tests' sample screen: plain white letters without outline or shadow,
+# so that a test can tell text pixels from the background by colour.
+tests="$root/tests/engine/ui/data/interface/fonts"
+mkdir -p "$tests"
+$bake --font $bold --size 16 --outline 0 --out "$tests/sample" --top FFFFFF --bottom FFFFFF
