@@ -25,7 +25,6 @@ const IID IID_IMediaControl = {0x51414d02, 0x0002, 0x4a53, {0x8b, 0x02, 0, 0, 0,
 const IID IID_IMediaEvent = {0x51414d02, 0x0002, 0x4a53, {0x8b, 0x02, 0, 0, 0, 0, 0, 3}};
 const IID IID_IMediaPosition = {0x51414d02, 0x0002, 0x4a53, {0x8b, 0x02, 0, 0, 0, 0, 0, 4}};
 const IID IID_IBasicAudio = {0x51414d02, 0x0002, 0x4a53, {0x8b, 0x02, 0, 0, 0, 0, 0, 5}};
-const IID IID_IUnknown = {0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include "platform/DShowInternal.h"
 #include "platform/DShowVideo.h"
 
+const IID IID_IUnknown = {0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
 namespace {
 PlatformCoCreateInstanceFn g_CoCreateInstance = nullptr;
 

@@ -41,6 +41,8 @@ protected:
     virtual ~IComUnknown() = default;
 };
 
+extern const IID IID_IUnknown;
+
 constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 constexpr UINT CP_ACP = 0;
 

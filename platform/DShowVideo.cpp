@@ -21,7 +21,6 @@ const IID IID_IAMMultiMediaStream = {0x51414d03, 0x0002, 0x4a53, {0x8c, 0x02, 0,
 const IID IID_IDirectDrawMediaStream = {0x51414d03, 0x0002, 0x4a53, {0x8c, 0x02, 0, 0, 0, 0, 0, 2}};
 const MSPID MSPID_PrimaryVideo = {0x51414d03, 0x0003, 0x4a53, {0x8c, 0x03, 0, 0, 0, 0, 0, 1}};
 const MSPID MSPID_PrimaryAudio = {0x51414d03, 0x0003, 0x4a53, {0x8c, 0x03, 0, 0, 0, 0, 0, 2}};
-extern const IID IID_IUnknown;
 
 namespace {
 

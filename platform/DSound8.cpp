@@ -23,7 +23,6 @@ const IID IID_IDirectSound3DListener = {0x51414d01, 0x0002, 0x4a53, {0x8a, 0x02,
 const IID IID_IDirectSound3DBuffer = {0x51414d01, 0x0002, 0x4a53, {0x8a, 0x02, 0, 0, 0, 0, 0, 2}};
 const IID IID_IDirectSoundBuffer = {0x51414d01, 0x0002, 0x4a53, {0x8a, 0x02, 0, 0, 0, 0, 0, 3}};
 const IID IID_IDirectSound8 = {0x51414d01, 0x0002, 0x4a53, {0x8a, 0x02, 0, 0, 0, 0, 0, 4}};
-static const IID kIID_IUnknown = {0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 namespace {
 
@@ -76,7 +75,7 @@ public:
     HRESULT QueryInterface(REFIID iid, void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
-        if (iid == IID_IDirectSoundBuffer || iid == kIID_IUnknown) {
+        if (iid == IID_IDirectSoundBuffer || iid == IID_IUnknown) {
             *object = static_cast<IDirectSoundBuffer*>(this);
         } else if (iid == IID_IDirectSound3DBuffer && (m_Flags & DSBCAPS_CTRL3D)) {
             *object = static_cast<IDirectSound3DBuffer*>(this);
@@ -311,7 +310,7 @@ public:
     HRESULT QueryInterface(REFIID iid, void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
-        if (iid == IID_IDirectSoundBuffer || iid == kIID_IUnknown) {
+        if (iid == IID_IDirectSoundBuffer || iid == IID_IUnknown) {
             *object = static_cast<IDirectSoundBuffer*>(this);
         } else if (iid == IID_IDirectSound3DListener && (m_Flags & DSBCAPS_CTRL3D)) {
             *object = static_cast<IDirectSound3DListener*>(this);
@@ -372,7 +371,7 @@ public:
     HRESULT QueryInterface(REFIID iid, void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
-        if (iid != IID_IDirectSound8 && iid != kIID_IUnknown) return E_NOINTERFACE;
+        if (iid != IID_IDirectSound8 && iid != IID_IUnknown) return E_NOINTERFACE;
         *object = static_cast<IDirectSound8*>(this);
         AddRef();
         return S_OK;
