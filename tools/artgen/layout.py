@@ -209,7 +209,9 @@ def build(ui, panels, strings, font_dir):
     s.window("heading", UI, ui.rect("h_authors"), 70, 10, U)
     s.window("panel", PN, panels.rect("p_authors"), 65, 76, P)
     fonts.check_box(font_dir, "text", strings.get("authors", ""), 470, 296, 2)
-    s.textbox("text", 85, 90, 470, 296, "text", "authors", UI, linespace=2, centered=1, typing=1, speed=90.0)
+    # Centring measures whole glyph widths while glyphs advance by 0.9 of
+    # them, so centred lines sit a little left: the box starts a bit right.
+    s.textbox("text", 97, 90, 470, 296, "text", "authors", UI, linespace=2, centered=1, typing=1, speed=90.0)
     back(s)
     cur(s)
     screens.append(s)
@@ -222,7 +224,7 @@ def build(ui, panels, strings, font_dir):
     th = fonts.cell_height(font_dir, "title")
     for n in range(1, 12):
         fonts.check_fits(font_dir, "title", strings.get("clevel%d" % n, ""), 500)
-    s.textbox("text", 70, 212 + (70 - th) // 2, 500, th, "title", "clevel1", UI, centered=1)
+    s.textbox("text", 80, 212 + (70 - th) // 2, 500, th, "title", "clevel1", UI, centered=1)
     screens.append(s)
 
     # ------------------------------------------------------------ start-up pictures
@@ -230,7 +232,7 @@ def build(ui, panels, strings, font_dir):
                              "final text, shown only with the final picture.")
     s.window("splash", "developer.tga", full, 0, 0, BG_SIZE)
     fonts.check_box(font_dir, "text", strings.get("final", ""), 520, 96, 2)
-    s.textbox("text", 60, 228, 520, 96, "text", "final", "developer.tga", linespace=2, centered=1, typing=1,
+    s.textbox("text", 72, 228, 520, 96, "text", "final", "developer.tga", linespace=2, centered=1, typing=1,
               speed=40.0, visible=False)
     screens.append(s)
 

@@ -173,7 +173,7 @@ SEG_W, SEG_H, SEG_STEP = 22, 32, 26
 
 def segment(k, lit):
     """Slider segment k (1..6): bars grow from left to right like a meter."""
-    h = int(10 + k * 3.6)
+    h = int(8 + k * 3.5)  # 11 .. 29 of the 32-pixel cell
     out = np.zeros((SEG_H, SEG_W, 4), np.float32)
     m = np.zeros((SEG_H, SEG_W), np.float32)
     m[SEG_H - 2 - h:SEG_H - 2, 3:SEG_W - 3] = 1
