@@ -6,9 +6,12 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build="$root/build/fontbake-tool"
 cmake -S "$root/tools/fontbake" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" >/dev/null
-bake="$build/fontbake"
 out="$root/data/interface/fonts"
-mkdir -p "$out"
+textures="$root/data/textures"
+mkdir -p "$out" "$textures"
+# Font files in Data\Interface\Fonts, their textures with every other
+# texture in Data\Textures.
+bake="$build/fontbake --texture-dir $textures"
 sans=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 bold=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
 
@@ -34,6 +37,6 @@ $bake --font $bold --size 11 --outline 1 --out "$out/small" \
 
 # The tests' sample screen: plain white letters without outline or shadow,
 # so that a test can tell text pixels from the background by colour.
-tests="$root/tests/engine/ui/data/interface/fonts"
-mkdir -p "$tests"
-$bake --font $bold --size 16 --outline 0 --out "$tests/sample" --top FFFFFF --bottom FFFFFF
+tests="$root/tests/engine/ui/data"
+mkdir -p "$tests/interface/fonts" "$tests/textures"
+$build/fontbake --texture-dir "$tests/textures" --font $bold --size 16 --outline 0 --out "$tests/interface/fonts/sample" --top FFFFFF --bottom FFFFFF

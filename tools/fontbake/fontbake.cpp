@@ -6,7 +6,11 @@
 // of Windows-1251 (the Cyrillic capitals and small letters), which is how
 // the game's font reader maps bytes to cells.
 //
-//   fontbake --font F.ttf --size PX --out DIR/NAME [style options]
+//   fontbake --font F.ttf --size PX --out DIR/NAME [--texture-dir DIR] [style options]
+//
+// NAME.fnt goes to DIR; NAME.tga to --texture-dir (default DIR): the game
+// reads fonts from Data\Interface\Fonts and every texture, font textures
+// included, from Data\Textures.
 //
 // Style options (colours are RRGGBB or RRGGBBAA in hex):
 //   --top C --bottom C     fill gradient from the cell's top to its bottom
@@ -51,6 +55,7 @@ bool ParseColour(const std::string& text, Colour& out) {
 struct Options {
     std::string font;
     std::string out;
+    std::string textureDir;
     int size = 20;
     Colour top{1, 1, 1, 1};
     Colour bottom{1, 1, 1, 1};
@@ -187,6 +192,7 @@ int main(int argc, char** argv) {
         bool ok = true;
         if (a == "--font") o.font = v;
         else if (a == "--out") o.out = v;
+        else if (a == "--texture-dir") o.textureDir = v;
         else if (a == "--size") o.size = std::atoi(v.c_str());
         else if (a == "--top") ok = ParseColour(v, o.top);
         else if (a == "--bottom") ok = ParseColour(v, o.bottom);
@@ -320,8 +326,13 @@ int main(int argc, char** argv) {
         bgra[i * 4 + 2] = a ? q(p.r) : 0;
         bgra[i * 4 + 3] = a;
     }
-    if (!WriteTga(o.out + ".tga", texW, texH, bgra)) {
-        std::fprintf(stderr, "fontbake: can't write %s.tga\n", o.out.c_str());
+    std::string texturePath = o.out + ".tga";
+    if (!o.textureDir.empty()) {
+        size_t slash = o.out.find_last_of('/');
+        texturePath = o.textureDir + "/" + (slash == std::string::npos ? o.out : o.out.substr(slash + 1)) + ".tga";
+    }
+    if (!WriteTga(texturePath, texW, texH, bgra)) {
+        std::fprintf(stderr, "fontbake: can't write %s\n", texturePath.c_str());
         return 1;
     }
 
