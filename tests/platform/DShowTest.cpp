@@ -1,0 +1,160 @@
+// The music filter graph on libmpg123 and OpenAL Soft (null output).
+#include <gtest/gtest.h>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include "platform/DShow.h"
+
+namespace {
+
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+std::wstring Fixture(const char* name) {
+    return Wide(std::string(QM_SOURCE_DIR) + "/tests/platform/data/" + name);
+}
+
+struct Graph {
+    IGraphBuilder* graph = nullptr;
+    IMediaControl* control = nullptr;
+    IMediaEvent* events = nullptr;
+    IMediaPosition* position = nullptr;
+    IBasicAudio* audio = nullptr;
+    Graph() {
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                   reinterpret_cast<void**>(&graph)),
+                  S_OK);
+        graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+        graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
+        graph->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&position));
+        graph->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&audio));
+    }
+    ~Graph() {
+        audio->Release();
+        position->Release();
+        events->Release();
+        control->Release();
+        graph->Abort();
+        graph->Release();
+    }
+    double Position() {
+        REFTIME t = -1;
+        position->get_CurrentPosition(&t);
+        return t;
+    }
+    // Waits up to ms for one event.
+    long WaitEvent(long ms) {
+        long code = 0;
+        LONG_PTR a = 0, b = 0;
+        if (FAILED(events->GetEvent(&code, &a, &b, ms))) return 0;
+        events->FreeEventParams(code, a, b);
+        return code;
+    }
+};
+
+TEST(MusicGraph, RendersAnMp3AndReportsItsLength) {
+    Graph g;
+    ASSERT_EQ(g.graph->RenderFile(Fixture("tone440.mp3").c_str(), nullptr), S_OK);
+    REFTIME length = 0;
+    ASSERT_EQ(g.position->get_Duration(&length), S_OK);
+    EXPECT_NEAR(length, 3.0, 0.05);
+    OAFilterState state = -1;
+    EXPECT_EQ(g.control->GetState(1, &state), S_OK);
+    EXPECT_EQ(state, State_Stopped);
+    EXPECT_EQ(g.Position(), 0.0);
+    // A second file cannot be added to the same graph.
+    EXPECT_EQ(g.graph->RenderFile(Fixture("tone440.mp3").c_str(), nullptr), VFW_E_WRONG_STATE);
+}
+
+TEST(MusicGraph, PlaysStopsWhereItIsAndResumes) {
+    Graph g;
+    ASSERT_EQ(g.graph->RenderFile(Fixture("tone440.mp3").c_str(), nullptr), S_OK);
+    ASSERT_EQ(g.control->Run(), S_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    double playing = g.Position();
+    EXPECT_GT(playing, 0.1);
+    EXPECT_LT(playing, 0.8);
+    ASSERT_EQ(g.control->Stop(), S_OK);
+    double stopped = g.Position();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_NEAR(g.Position(), stopped, 0.02);
+    OAFilterState state = -1;
+    g.control->GetState(1, &state);
+    EXPECT_EQ(state, State_Stopped);
+    ASSERT_EQ(g.control->Run(), S_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_GT(g.Position(), stopped + 0.05);
+}
+
+TEST(MusicGraph, EndOfStreamIsReportedOnceAndRewindPlaysAgain) {
+    Graph g;
+    ASSERT_EQ(g.graph->RenderFile(Fixture("tone440.mp3").c_str(), nullptr), S_OK);
+    ASSERT_EQ(g.position->put_CurrentPosition(2.7), S_OK);
+    EXPECT_NEAR(g.Position(), 2.7, 0.01);
+    ASSERT_EQ(g.control->Run(), S_OK);
+    EXPECT_EQ(g.WaitEvent(2000), EC_COMPLETE);
+    EXPECT_EQ(g.WaitEvent(300), 0);  // taken once
+    OAFilterState state = -1;
+    g.control->GetState(1, &state);
+    EXPECT_EQ(state, State_Running);  // the graph runs on until stopped
+    EXPECT_NEAR(g.Position(), 3.0, 0.05);
+
+    g.control->Stop();
+    ASSERT_EQ(g.position->put_CurrentPosition(0.0), S_OK);
+    ASSERT_EQ(g.control->Run(), S_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_GT(g.Position(), 0.1);
+    EXPECT_LT(g.Position(), 0.7);
+    EXPECT_EQ(g.WaitEvent(0), 0);
+}
+
+TEST(MusicGraph, VolumeIsInHundredthsOfADecibel) {
+    Graph g;
+    ASSERT_EQ(g.graph->RenderFile(Fixture("tone440.mp3").c_str(), nullptr), S_OK);
+    EXPECT_EQ(g.audio->put_Volume(-437), S_OK);
+    long v = 0;
+    g.audio->get_Volume(&v);
+    EXPECT_EQ(v, -437);
+    EXPECT_EQ(g.audio->put_Volume(1), E_INVALIDARG);
+    EXPECT_EQ(g.audio->put_Volume(-10001), E_INVALIDARG);
+    EXPECT_EQ(g.audio->put_Volume(-10000), S_OK);
+}
+
+TEST(MusicGraph, FilesThatCannotBePlayed) {
+    {
+        Graph g;
+        EXPECT_EQ(g.graph->RenderFile(L"Data\\Music\\none_such.mp3", nullptr), VFW_E_NOT_FOUND);
+        EXPECT_EQ(g.control->Run(), VFW_E_NOT_CONNECTED);
+        EXPECT_EQ(g.position->put_CurrentPosition(0.0), VFW_E_NOT_CONNECTED);
+    }
+    {
+        std::ofstream("notmusic.mp3") << std::string(5000, 'x');
+        Graph g;
+        HRESULT hr = g.graph->RenderFile(L"notmusic.mp3", nullptr);
+        EXPECT_TRUE(FAILED(hr));
+    }
+    {
+        std::ofstream("empty.mp3");
+        Graph g;
+        EXPECT_TRUE(FAILED(g.graph->RenderFile(L"empty.mp3", nullptr)));
+    }
+}
+
+TEST(MusicGraph, NoEventWithoutPlaying) {
+    Graph g;
+    ASSERT_EQ(g.graph->RenderFile(Fixture("tone440.mp3").c_str(), nullptr), S_OK);
+    long code = 5;
+    LONG_PTR a = 1, b = 1;
+    EXPECT_EQ(g.events->GetEvent(&code, &a, &b, 0), E_ABORT);
+    EXPECT_EQ(code, 0);
+}
+
+TEST(MusicGraph, UnknownClassIsRefused) {
+    void* object = nullptr;
+    GUID other = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    EXPECT_EQ(CoCreateInstance(other, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, &object), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(object, nullptr);
+}
+
+}  // namespace
