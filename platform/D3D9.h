@@ -479,13 +479,23 @@ IDirect3D9* PlatformCreateOpenGLDirect3D(UINT sdkVersion);
 // Bytes per pixel of a colour format, 0 for formats that are not colours.
 UINT PlatformFormatBytes(D3DFORMAT format);
 
+// The GLSL compiler's message for the last shader that failed to compile
+// on this thread ("" when none did).
+const char* PlatformGetLastShaderLog();
+void PlatformSetLastShaderLog(const char* text);
+
 // Reads pixels of the device's current render target (the back buffer by
 // default) as ARGB words, row 0 at the top; for tests and screenshots.
 // Works only on the OpenGL device; returns E_FAIL otherwise.
 HRESULT PlatformReadRenderTarget(IDirect3DDevice9* device, int x, int y, int width, int height,
                                  D3DCOLOR* out);
+// Whether the device is the OpenGL one (not a test's recording device).
+bool PlatformIsOpenGLDevice(IDirect3DDevice9* device);
+// While on, every Present also keeps a copy of what it put into the window
+// for PlatformReadWindow.
+HRESULT PlatformSetWindowCapture(IDirect3DDevice9* device, bool capture);
 // Reads what the last Present put into the window (the drawable's pixels,
-// row 0 at the top). Same restrictions.
+// row 0 at the top), as ARGB words; also reports the drawable's size.
 HRESULT PlatformReadWindow(IDirect3DDevice9* device, int x, int y, int width, int height,
                            D3DCOLOR* out, int* drawableWidth, int* drawableHeight);
 

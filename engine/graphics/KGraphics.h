@@ -96,6 +96,13 @@ extern int32_t g_RenderWindowsCount;
 // winding faces gives a positive value.
 void PlaneFromPoints(D3DXPLANE* out, const float p1[3], const float p2[3], const float p3[3]);
 
+// Who hears where the camera is: the audio listener follows the eye.
+// CKGraphics::SetCamera calls it with the eye and the look-at point; the
+// application wires it up (the renderer does not depend on the audio
+// module). Returns the listener installed before.
+typedef void (*CameraListener)(const D3DXVECTOR3* eye, const D3DXVECTOR3* lookAt);
+CameraListener SetCameraListener(CameraListener listener);
+
 // Whether a window's integer rectangle reaches into the configured screen.
 bool IsRectOnScreen(const CKWindow* window);
 
