@@ -119,14 +119,15 @@ def build(ui, panels, strings, font_dir):
     s.window("heading", UI, ui.rect("h_scores"), 70, 10, U)
     s.window("panel", PN, panels.rect("p_scores"), 70, 70, P)
     s.window("col_pilot", UI, ui.rect("col_pilot"), 98, 80, U)
-    s.window("col_score", UI, ui.rect("col_score"), 460, 80, U)
+    s.window("col_score", UI, ui.rect("col_score"), 465, 80, U)
     for i in range(1, 11):
         y = 70 + SCORE_ROW0 + (i - 1) * SCORE_STEP + (SCORE_STEP - fonts.cell_height(font_dir, "text")) // 2
-        fonts.check_fits(font_dir, "text", "%02d. %s" % (i, "W" * 16), 360)
-        fonts.check_fits(font_dir, "text", "99999", 110)
-        s.textbox("save%d" % i, 98, y, 360, SCORE_STEP, "text", "", UI)
+        # Room for the longest name the entry takes, with its "_" cursor.
+        fonts.check_fits(font_dir, "text", "%02d. %s_" % (i, "W" * 16), 372)
+        fonts.check_fits(font_dir, "text", "99999", 100)
+        s.textbox("save%d" % i, 98, y, 372, SCORE_STEP, "text", "", UI)
         # Centred under the score column; wide enough that "%05d" never wraps.
-        s.textbox("rec%d" % i, 460, y, 110, SCORE_STEP, "text", "", UI, centered=1)
+        s.textbox("rec%d" % i, 470, y, 100, SCORE_STEP, "text", "", UI, centered=1)
     back(s)
     cur(s)
     screens.append(s)
