@@ -25,6 +25,9 @@ struct WindowRecord {
     Uint32 sdlId = 0;
     WNDPROC proc = nullptr;
     std::string className;
+    // Foreground as the message pump last saw it: a visible window starts
+    // active, as Windows activates a window it shows on creation.
+    bool active = false;
 };
 
 struct ClassRecord {
@@ -220,8 +223,14 @@ void TranslateEvent(const SDL_Event& e) {
         if (!w) break;
         HWND h = HandleOf(w);
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: Post(h, WM_ACTIVATE, WA_ACTIVE, 0); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: Post(h, WM_ACTIVATE, WA_INACTIVE, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            w->active = true;
+            Post(h, WM_ACTIVATE, WA_ACTIVE, 0);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            w->active = false;
+            Post(h, WM_ACTIVATE, WA_INACTIVE, 0);
+            break;
         case SDL_WINDOWEVENT_CLOSE:
             if (!HasPending(h, WM_CLOSE)) Post(h, WM_CLOSE, 0, 0);
             break;
@@ -386,6 +395,7 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
     w->sdlId = SDL_GetWindowID(sdl);
     w->proc = cls->second.wc.lpfnWndProc;
     w->className = cls->first;
+    w->active = (style & WS_VISIBLE) != 0;
     s.windows.push_back(w);
     SDL_StartTextInput();
     ApplyCursor();
@@ -515,6 +525,11 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
 SDL_Window* PlatformGetSDLWindow(HWND hwnd) {
     WindowRecord* w = FindWindow(hwnd);
     return w ? w->sdl : nullptr;
+}
+
+bool PlatformIsWindowActive(HWND hwnd) {
+    WindowRecord* w = FindWindow(hwnd);
+    return w && w->active;
 }
 
 int PlatformAddEventListener(PlatformEventListener listener) {

@@ -127,6 +127,10 @@ BOOL IsCharAlphaNumericA(char ch);
 // ---- reach the window that CreateWindowExA made.
 struct SDL_Window;
 SDL_Window* PlatformGetSDLWindow(HWND hwnd);
+// Whether the window is the foreground window as far as the message pump
+// has seen: true from its creation when it is visible, then following the
+// focus (the input devices acquire only for an active window).
+bool PlatformIsWindowActive(HWND hwnd);
 // Every SDL event the message pump takes is first offered to the listeners
 // (the input devices accumulate motion, wheel and buttons from them).
 // The argument is a const SDL_Event*; the result is a listener id.

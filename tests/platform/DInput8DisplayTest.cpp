@@ -1,0 +1,178 @@
+// The DirectInput keyboard and mouse on a real X server with input from
+// xdotool: key states by key code, relative motion, wheel and buttons, the
+// notification event, and the answers when the window loses the focus.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "platform/DInput8.h"
+#include "platform/Win32Window.h"
+#include "tests/platform/XTestSupport.h"
+
+namespace {
+
+LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+
+class DInput8Display : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!xtest::HaveDisplay()) GTEST_SKIP() << "no X display";
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = Proc;
+        wc.lpszClassName = "DInputTestClass";
+        ASSERT_NE(RegisterClassExA(&wc), 0);
+        m_Window = Make();
+        ASSERT_NE(m_Window, nullptr);
+        ASSERT_TRUE(xtest::Focus(PlatformGetSDLWindow(m_Window)));
+        ASSERT_TRUE(xtest::WaitFor([] { PlatformPumpEvents(); },
+                                   [this] { return PlatformIsWindowActive(m_Window); }));
+
+        void* out = nullptr;
+        ASSERT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8A, &out, nullptr),
+                  DI_OK);
+        m_DI = static_cast<IDirectInput8A*>(out);
+        ASSERT_EQ(m_DI->CreateDevice(GUID_SysKeyboard, &m_Keyboard, nullptr), DI_OK);
+        ASSERT_EQ(m_Keyboard->SetDataFormat(&c_dfDIKeyboard), DI_OK);
+        ASSERT_EQ(m_Keyboard->SetCooperativeLevel(m_Window, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND), DI_OK);
+        ASSERT_EQ(m_Keyboard->Acquire(), DI_OK);
+        ASSERT_EQ(m_DI->CreateDevice(GUID_SysMouse, &m_Mouse, nullptr), DI_OK);
+        ASSERT_EQ(m_Mouse->SetDataFormat(&c_dfDIMouse), DI_OK);
+        ASSERT_EQ(m_Mouse->SetCooperativeLevel(m_Window, DISCL_EXCLUSIVE | DISCL_FOREGROUND), DI_OK);
+        m_Event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        ASSERT_EQ(m_Mouse->SetEventNotification(m_Event), DI_OK);
+        ASSERT_EQ(m_Mouse->Acquire(), DI_OK);
+        EXPECT_TRUE(SDL_GetRelativeMouseMode());
+        SDL_Delay(50);
+        ReadMouse();  // whatever the grab itself produced
+    }
+    void TearDown() override {
+        if (m_Keyboard) m_Keyboard->Release();
+        if (m_Mouse) m_Mouse->Release();
+        if (m_DI) m_DI->Release();
+        if (m_Event) CloseHandle(m_Event);
+        for (HWND h : m_Windows)
+            if (PlatformGetSDLWindow(h)) DestroyWindow(h);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
+    }
+    HWND Make() {
+        HWND h = CreateWindowExA(0, "DInputTestClass", "input", 0x90CF0000u, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, 320, 240, nullptr, nullptr, nullptr, nullptr);
+        if (h) m_Windows.push_back(h);
+        return h;
+    }
+    DIMOUSESTATE ReadMouse(HRESULT* hr = nullptr) {
+        DIMOUSESTATE s{};
+        const HRESULT r = m_Mouse->GetDeviceState(sizeof(s), &s);
+        if (hr) *hr = r;
+        return s;
+    }
+    bool KeyDown(BYTE code) {
+        BYTE keys[256];
+        return SUCCEEDED(m_Keyboard->GetDeviceState(sizeof(keys), keys)) && (keys[code] & 0x80);
+    }
+
+    HWND m_Window = nullptr;
+    std::vector<HWND> m_Windows;
+    IDirectInput8A* m_DI = nullptr;
+    IDirectInputDevice8A* m_Keyboard = nullptr;
+    IDirectInputDevice8A* m_Mouse = nullptr;
+    HANDLE m_Event = nullptr;
+};
+
+TEST_F(DInput8Display, KeyboardStateIsIndexedByKeyCode) {
+    const struct { const char* key; BYTE code; } keys[] = {
+        {"Left", 0xCB}, {"a", 0x1E}, {"Control_L", 0x1D}, {"KP_Enter", 0x9C}, {"Escape", 0x01},
+    };
+    for (const auto& k : keys) {
+        ASSERT_TRUE(xtest::Xdotool(std::string("keydown ") + k.key));
+        EXPECT_TRUE(xtest::WaitFor([] {}, [&] { return KeyDown(k.code); })) << k.key;
+        ASSERT_TRUE(xtest::Xdotool(std::string("keyup ") + k.key));
+        EXPECT_TRUE(xtest::WaitFor([] {}, [&] { return !KeyDown(k.code); })) << k.key;
+    }
+}
+
+TEST_F(DInput8Display, MouseReportsMotionSinceTheLastRead) {
+    ResetEvent(m_Event);
+    ASSERT_TRUE(xtest::Xdotool("mousemove_relative -- 30 -12"));
+    long x = 0, y = 0;
+    EXPECT_TRUE(xtest::WaitFor([] {}, [&] {
+        const DIMOUSESTATE s = ReadMouse();
+        x += s.lX;
+        y += s.lY;
+        return x >= 30 && y <= -12;
+    }));
+    EXPECT_EQ(x, 30);
+    EXPECT_EQ(y, -12);
+    EXPECT_TRUE(PlatformIsEventSignalled(m_Event));
+    // Read once: the next read starts from nothing.
+    const DIMOUSESTATE after = ReadMouse();
+    EXPECT_EQ(after.lX, 0);
+    EXPECT_EQ(after.lY, 0);
+}
+
+TEST_F(DInput8Display, WheelCountsNotchesOf120) {
+    ASSERT_TRUE(xtest::Xdotool("click 4 click 4"));
+    long z = 0;
+    EXPECT_TRUE(xtest::WaitFor([] {}, [&] {
+        z += ReadMouse().lZ;
+        return z >= 240;
+    }));
+    EXPECT_EQ(z, 240);
+    ASSERT_TRUE(xtest::Xdotool("click 5"));
+    z = 0;
+    EXPECT_TRUE(xtest::WaitFor([] {}, [&] {
+        z += ReadMouse().lZ;
+        return z != 0;
+    }));
+    EXPECT_EQ(z, -120);
+}
+
+TEST_F(DInput8Display, ButtonsAreLeftRightMiddle) {
+    const struct { int xButton; int index; } buttons[] = {{1, 0}, {3, 1}, {2, 2}};
+    for (const auto& b : buttons) {
+        ASSERT_TRUE(xtest::Xdotool("mousedown " + std::to_string(b.xButton)));
+        EXPECT_TRUE(xtest::WaitFor([] {}, [&] {
+            const DIMOUSESTATE s = ReadMouse();
+            for (int i = 0; i < 3; ++i)
+                if (i != b.index && s.rgbButtons[i]) return false;
+            return s.rgbButtons[b.index] == 0x80;
+        })) << b.xButton;
+        ASSERT_TRUE(xtest::Xdotool("mouseup " + std::to_string(b.xButton)));
+        EXPECT_TRUE(xtest::WaitFor([] {}, [&] { return ReadMouse().rgbButtons[b.index] == 0; }));
+    }
+}
+
+TEST_F(DInput8Display, FocusLossLosesInputUntilReacquired) {
+    HWND other = Make();
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(xtest::Focus(PlatformGetSDLWindow(other)));
+    HRESULT hr = DI_OK;
+    ASSERT_TRUE(xtest::WaitFor([] {}, [&] {
+        ReadMouse(&hr);
+        return hr == DIERR_INPUTLOST;
+    }));
+    EXPECT_FALSE(SDL_GetRelativeMouseMode());
+    ReadMouse(&hr);
+    EXPECT_EQ(hr, DIERR_NOTACQUIRED);
+    BYTE keys[256];
+    EXPECT_EQ(m_Keyboard->GetDeviceState(256, keys), DIERR_INPUTLOST);
+    EXPECT_EQ(m_Keyboard->GetDeviceState(256, keys), DIERR_NOTACQUIRED);
+    EXPECT_EQ(m_Mouse->Acquire(), DIERR_OTHERAPPHASPRIO);
+    EXPECT_EQ(m_Keyboard->Acquire(), DIERR_OTHERAPPHASPRIO);
+
+    ASSERT_TRUE(xtest::Focus(PlatformGetSDLWindow(m_Window)));
+    EXPECT_TRUE(xtest::WaitFor([] {}, [&] { return m_Mouse->Acquire() == DI_OK; }));
+    EXPECT_EQ(m_Keyboard->Acquire(), DI_OK);
+    EXPECT_TRUE(SDL_GetRelativeMouseMode());
+    ReadMouse(&hr);
+    EXPECT_EQ(hr, DI_OK);
+    ASSERT_TRUE(xtest::Xdotool("keydown space"));
+    EXPECT_TRUE(xtest::WaitFor([] {}, [&] { return KeyDown(0x39); }));
+    ASSERT_TRUE(xtest::Xdotool("keyup space"));
+}
+
+}  // namespace
