@@ -1,6 +1,6 @@
 #include "engine/ui/KWindow.h"
 
-#include <cstdio>
+#include <string>
 
 #include "engine/core/KCommandManager.h"
 #include "engine/core/KLog.h"
@@ -178,8 +178,8 @@ void CKWindow::SetVertexEffect(CKVertexEffect* effect) {
 }
 
 CKWindow* CKWindow::Clone() {
-    char name[512];
-    std::snprintf(name, sizeof(name), "%s_%d", m_Name.c_str(), m_CloneCounter);
+    // "<name>_<counter>", the name never cut short.
+    const std::string name = m_Name + "_" + std::to_string(m_CloneCounter);
     CKWindow* clone =
         new CKWindow(name, m_Width, m_Height, m_SourceX, m_SourceY, m_TextureWidth, m_TextureHeight);
     clone->m_TextureNames = m_TextureNames;

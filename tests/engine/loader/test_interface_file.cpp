@@ -27,7 +27,7 @@ const std::string kBadParams =
     "\xED\xE5\xE2\xEE\xE7\xEC\xEE\xE6\xED\xEE \xF0\xE0\xE7\xEE\xE1\xF0\xE0\xF2\xFC "
     "\xEF\xE0\xF0\xE0\xEC\xE5\xF2\xF0\xFB \xED\xE0 \xF1\xF2\xF0\xEE\xEA\xE5 - ";
 
-class InterfaceFileTest : public uitest::ScratchTest {
+class LoaderInterfaceFile : public uitest::ScratchTest {
 protected:
     void TearDown() override {
         g_Config = kDefaultConfig;
@@ -61,7 +61,7 @@ std::vector<std::string> Names(const CKInterface& s) {
     return out;
 }
 
-TEST_F(InterfaceFileTest, ReadsElementsWithUpperCaseTagsKeysAndValues) {
+TEST_F(LoaderInterfaceFile, ReadsElementsWithUpperCaseTagsKeysAndValues) {
     auto s = Load(
         "// main menu\n"
         "[Window]\r\n"
@@ -94,7 +94,7 @@ TEST_F(InterfaceFileTest, ReadsElementsWithUpperCaseTagsKeysAndValues) {
     EXPECT_EQ(Log(), "");
 }
 
-TEST_F(InterfaceFileTest, ButtonsTextBoxesAndCursors) {
+TEST_F(LoaderInterfaceFile, ButtonsTextBoxesAndCursors) {
     GetString("hello") = "Hello there";
     uitest::WriteFile("data/interface/fonts/f.fnt", "width\t64\nheight\t40\nx\t4\ny\t4\n");
     auto s = Load(
@@ -119,7 +119,7 @@ TEST_F(InterfaceFileTest, ButtonsTextBoxesAndCursors) {
     EXPECT_EQ(Log(), "");
 }
 
-TEST_F(InterfaceFileTest, TextBoxWithoutTextAddsAnEmptyStringEntry) {
+TEST_F(LoaderInterfaceFile, TextBoxWithoutTextAddsAnEmptyStringEntry) {
     g_StringTable.erase("");
     auto s = Load("[textbox]\nname = t\n[/textbox]\n");
     auto* box = dynamic_cast<CKTextBox*>(s->GetWindow("t"));
@@ -129,7 +129,7 @@ TEST_F(InterfaceFileTest, TextBoxWithoutTextAddsAnEmptyStringEntry) {
     EXPECT_EQ(g_StringTable.count(""), 1u);
 }
 
-TEST_F(InterfaceFileTest, VertexEffects) {
+TEST_F(LoaderInterfaceFile, VertexEffects) {
     auto s = Load(
         "[window]\nname = fade\nvertexeffect = MovingTex 3 4\n[/window]\n"
         "[window]\nname = anim\nvertexeffect = anim\n[/window]\n"
@@ -143,36 +143,36 @@ TEST_F(InterfaceFileTest, VertexEffects) {
     EXPECT_EQ(s->GetWindow("odd")->GetVertexEffect(), nullptr);
 }
 
-TEST_F(InterfaceFileTest, OpeningLineInsideABlockIsSkipped) {
+TEST_F(LoaderInterfaceFile, OpeningLineInsideABlockIsSkipped) {
     auto s = Load("[button]\nname = b\n[window]\nwidth = 5\n[/button]\n[window]\nname = w\n[/window]\n");
     EXPECT_EQ(Names(*s), (std::vector<std::string>{"b", "w"}));
     EXPECT_EQ(s->GetWindow("b")->GetWidth(), 5);
 }
 
-TEST_F(InterfaceFileTest, LaterKeyReplacesEarlierValues) {
+TEST_F(LoaderInterfaceFile, LaterKeyReplacesEarlierValues) {
     auto s = Load("[window]\nname = a\nname = b\n[/window]\n");
     EXPECT_EQ(Names(*s), (std::vector<std::string>{"b"}));
 }
 
-TEST_F(InterfaceFileTest, KeyOutsideABlockStopsReading) {
+TEST_F(LoaderInterfaceFile, KeyOutsideABlockStopsReading) {
     auto s = Load("[window]\nname = a\n[/window]\nx = 1\n[window]\nname = b\n[/window]\n", "stray.int");
     EXPECT_EQ(Names(*s), (std::vector<std::string>{"a"}));
     EXPECT_EQ(Log(), "stray.int: " + kDataWithoutTag + "4\n");
 }
 
-TEST_F(InterfaceFileTest, ClosingLineOutsideABlockStopsReadingAndPrintsTheBarePercent) {
+TEST_F(LoaderInterfaceFile, ClosingLineOutsideABlockStopsReadingAndPrintsTheBarePercent) {
     auto s = Load("[window]\nname = a\n[/window]\n[/window]\n[window]\nname = b\n[/window]\n", "close.int");
     EXPECT_EQ(Names(*s), (std::vector<std::string>{"a"}));
     EXPECT_EQ(Log(), "close.int: " + kCloseWithoutOpen + "4\n");
 }
 
-TEST_F(InterfaceFileTest, MismatchedClosingTagDropsTheBlockAndGoesOn) {
+TEST_F(LoaderInterfaceFile, MismatchedClosingTagDropsTheBlockAndGoesOn) {
     auto s = Load("[window]\nname = a\n[/Button]\n[window]\nname = b\n[/window]\n");
     EXPECT_EQ(Names(*s), (std::vector<std::string>{"b"}));
     EXPECT_EQ(Log(), kMismatch + "/button" + kOnLine + "3\n");
 }
 
-TEST_F(InterfaceFileTest, UnparsableParameterLineDropsTheBlockAndGoesOn) {
+TEST_F(LoaderInterfaceFile, UnparsableParameterLineDropsTheBlockAndGoesOn) {
     auto s = Load("[window]\nname = a\nwidth 5\n[/window]\n[window]\nname = b\n[/window]\n");
     // The rest of the dropped block is read as top-level lines: "[/window]"
     // then closes nothing and reading stops there.
@@ -180,31 +180,31 @@ TEST_F(InterfaceFileTest, UnparsableParameterLineDropsTheBlockAndGoesOn) {
     EXPECT_EQ(Log(), kBadParams + "3\n" + "t.int: " + kCloseWithoutOpen + "4\n");
 }
 
-TEST_F(InterfaceFileTest, ParameterWithoutValueIsRejected) {
+TEST_F(LoaderInterfaceFile, ParameterWithoutValueIsRejected) {
     auto s = Load("[window]\nname =\n[/window]\n");
     EXPECT_TRUE(s->GetWindows().empty());
     EXPECT_EQ(Log().rfind(kBadParams + "2\n", 0), 0u);
 }
 
-TEST_F(InterfaceFileTest, WindowWithoutTextureSizeIsReportedOnce) {
+TEST_F(LoaderInterfaceFile, WindowWithoutTextureSizeIsReportedOnce) {
     auto s = Load("[window]\nname = plain\nwidth = 4\n[/window]\n");
     s->GetWindow("plain")->SetPosition(3, 3);
     EXPECT_EQ(uitest::ReadLog(), "window \"plain\" has no texture size (0 x 0)\n");
 }
 
-TEST_F(InterfaceFileTest, BlockCutOffByTheEndIsDropped) {
+TEST_F(LoaderInterfaceFile, BlockCutOffByTheEndIsDropped) {
     auto s = Load("[window]\nname = a\n[/window]\n[window]\nname = b\n");
     EXPECT_EQ(Names(*s), (std::vector<std::string>{"a"}));
     EXPECT_EQ(Log(), "");
 }
 
-TEST_F(InterfaceFileTest, CursorOfTheSameNameReplacesTheEarlierOne) {
+TEST_F(LoaderInterfaceFile, CursorOfTheSameNameReplacesTheEarlierOne) {
     auto s = Load("[cursor]\nname = normal\nwidth = 1\n[/cursor]\n[cursor]\nname = normal\nwidth = 2\n[/cursor]\n");
     ASSERT_EQ(s->GetCursors().size(), 1u);
     EXPECT_EQ(s->GetCursors().at("normal")->GetWidth(), 2);
 }
 
-TEST_F(InterfaceFileTest, MissingFileGivesAnEmptyScreenSilently) {
+TEST_F(LoaderInterfaceFile, MissingFileGivesAnEmptyScreenSilently) {
     CKLoader loader;
     std::unique_ptr<CKInterface> s(loader.LoadInterface("none.int"));
     ASSERT_NE(s, nullptr);
@@ -212,7 +212,7 @@ TEST_F(InterfaceFileTest, MissingFileGivesAnEmptyScreenSilently) {
     EXPECT_EQ(Log(), "");
 }
 
-TEST_F(InterfaceFileTest, LayoutFolderFollowsTheConfiguredResolution) {
+TEST_F(LoaderInterfaceFile, LayoutFolderFollowsTheConfiguredResolution) {
     uitest::WriteFile("data/interface/800x600/r.int", "[window]\nname = big\n[/window]\n");
     uitest::WriteFile("data/interface/640x480/r.int", "[window]\nname = small\n[/window]\n");
     g_Config.ScreenWidth = 800;
@@ -222,7 +222,7 @@ TEST_F(InterfaceFileTest, LayoutFolderFollowsTheConfiguredResolution) {
     EXPECT_EQ(Names(*s), (std::vector<std::string>{"big"}));
 }
 
-TEST_F(InterfaceFileTest, GetParamReadsOneValue) {
+TEST_F(LoaderInterfaceFile, GetParamReadsOneValue) {
     ParamMap p{{"x", {"10", "20"}}, {"e", {}}};
     EXPECT_EQ(CKLoader::GetParam(p, "x", 1), "20");
     EXPECT_EQ(CKLoader::GetParam(p, "x", 2), "");

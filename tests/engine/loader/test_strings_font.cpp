@@ -8,7 +8,7 @@
 
 namespace {
 
-class StringsFileTest : public uitest::ScratchTest {
+class LoaderStringsFile : public uitest::ScratchTest {
 protected:
     void SetUp() override {
         uitest::ScratchTest::SetUp();
@@ -20,7 +20,7 @@ protected:
     }
 };
 
-TEST_F(StringsFileTest, KeysCaretsAndOverrides) {
+TEST_F(LoaderStringsFile, KeysCaretsAndOverrides) {
     uitest::WriteFile("data/quillmar.str",
                       "// level names\r\n"
                       "clevel1 ^ First flight\r\n"
@@ -48,7 +48,7 @@ TEST_F(StringsFileTest, KeysCaretsAndOverrides) {
     EXPECT_EQ(g_StringTable.size(), entries + 1);
 }
 
-TEST_F(StringsFileTest, MissingFileFailsWithADXErrorLine) {
+TEST_F(LoaderStringsFile, MissingFileFailsWithADXErrorLine) {
     CKLoader loader;
     EXPECT_LT(loader.LoadStrings(), 0);
     EXPECT_EQ(uitest::ReadLog().rfind("DXError if .\\KLOADER on line 642\n", 0), 0u);
@@ -56,7 +56,7 @@ TEST_F(StringsFileTest, MissingFileFailsWithADXErrorLine) {
 
 // ------------------------------------------------------------------- fonts
 
-class FontFileTest : public uitest::ScratchTest {
+class LoaderFontFile : public uitest::ScratchTest {
 protected:
     std::unique_ptr<CKFont> Load(const std::string& text) {
         uitest::WriteFile("data/interface/fonts/t.fnt", text);
@@ -66,7 +66,7 @@ protected:
 
 const std::string kHeader = "width\t256\r\nheight\t160\r\nx\t16\r\ny\t16.5\r\n";
 
-TEST_F(FontFileTest, ReadsHeaderAndGlyphWidthsPlusTwo) {
+TEST_F(LoaderFontFile, ReadsHeaderAndGlyphWidthsPlusTwo) {
     std::string f = kHeader + "space\t3\r\n!\t7\r\n\"\t5\r\n";
     auto font = Load(f);
     ASSERT_NE(font, nullptr);
@@ -86,7 +86,7 @@ TEST_F(FontFileTest, ReadsHeaderAndGlyphWidthsPlusTwo) {
     EXPECT_EQ(uitest::ReadLog(), "");
 }
 
-TEST_F(FontFileTest, BadHeadersAreRefused) {
+TEST_F(LoaderFontFile, BadHeadersAreRefused) {
     struct Case {
         const char* text;
         const char* log;
@@ -107,12 +107,12 @@ TEST_F(FontFileTest, BadHeadersAreRefused) {
     }
 }
 
-TEST_F(FontFileTest, MissingFileIsNullWithoutAMessage) {
+TEST_F(LoaderFontFile, MissingFileIsNullWithoutAMessage) {
     EXPECT_EQ(CKLoader::LoadFont("none.fnt", "none.tga", "font.fx", 0), nullptr);
     EXPECT_EQ(uitest::ReadLog(), "");
 }
 
-TEST_F(FontFileTest, AbsurdGlyphWidthsAreHeldInRange) {
+TEST_F(LoaderFontFile, AbsurdGlyphWidthsAreHeldInRange) {
     auto font = Load(kHeader + "space\tinf\r\n!\t1e38\r\n\"\t-1e38\r\n");
     ASSERT_NE(font, nullptr);
     EXPECT_FLOAT_EQ(font->GetGlyphWidth(0, 0), 0.0f);
@@ -120,7 +120,7 @@ TEST_F(FontFileTest, AbsurdGlyphWidthsAreHeldInRange) {
     EXPECT_GE(font->GetGlyphWidth(2, 0), -8192.0f);
 }
 
-TEST_F(FontFileTest, TheBakedGameFontsLoad) {
+TEST_F(LoaderFontFile, TheBakedGameFontsLoad) {
     // The fonts the screens name, straight from the game's data tree.
     std::filesystem::create_directories("data/interface");
     std::filesystem::create_directory_symlink(std::string(QM_SOURCE_DIR) + "/data/interface/fonts",

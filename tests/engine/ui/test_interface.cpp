@@ -12,7 +12,7 @@ namespace {
 using uitest::Commands;
 using Events = std::vector<std::string>;
 
-class InterfaceTest : public uitest::ScratchTest {
+class UiInterface : public uitest::ScratchTest {
 protected:
     void SetUp() override {
         uitest::ScratchTest::SetUp();
@@ -49,7 +49,7 @@ protected:
     CKInterface* screen = nullptr;
 };
 
-TEST_F(InterfaceTest, StartsHiddenAndLockedWithTheHiddenCursor) {
+TEST_F(UiInterface, StartsHiddenAndLockedWithTheHiddenCursor) {
     EXPECT_FALSE(screen->IsVisible());
     EXPECT_TRUE(screen->IsLocked());
     EXPECT_EQ(screen->GetCursorName(), "hidden");
@@ -58,7 +58,7 @@ TEST_F(InterfaceTest, StartsHiddenAndLockedWithTheHiddenCursor) {
     EXPECT_FALSE(screen->IsLocked());
 }
 
-TEST_F(InterfaceTest, OverDownUpOutInThatOrder) {
+TEST_F(UiInterface, OverDownUpOutInThatOrder) {
     Add(new CKButton("play", 50, 20, 0, 0, 0, 20, 0, 40, 64, 64), 100, 100);
     Show();
     EXPECT_EQ(Frame({{"move", "110,105"}}), (Events{"mouse_over:play"}));
@@ -70,7 +70,7 @@ TEST_F(InterfaceTest, OverDownUpOutInThatOrder) {
     EXPECT_EQ(screen->GetHoveredWindow(), nullptr);
 }
 
-TEST_F(InterfaceTest, PressesGoToTheWindowOfTheLastMoveNotTheirOwnPosition) {
+TEST_F(UiInterface, PressesGoToTheWindowOfTheLastMoveNotTheirOwnPosition) {
     Add(new CKWindow("a", 10, 10, 0, 0, 16, 16), 0, 0);
     Show();
     EXPECT_EQ(Frame({{"move", "5,5"}, {"down", "0,500,500"}}), (Events{"mouse_over:a", "mouse_down:a"}));
@@ -79,7 +79,7 @@ TEST_F(InterfaceTest, PressesGoToTheWindowOfTheLastMoveNotTheirOwnPosition) {
     EXPECT_FALSE(screen->IsButtonHeld());
 }
 
-TEST_F(InterfaceTest, TheTopmostOfOverlappingWindowsIsHovered) {
+TEST_F(UiInterface, TheTopmostOfOverlappingWindowsIsHovered) {
     Add(new CKWindow("below", 100, 100, 0, 0, 16, 16), 0, 0);
     Add(new CKWindow("above", 50, 50, 0, 0, 16, 16), 25, 25);
     Show();
@@ -87,7 +87,7 @@ TEST_F(InterfaceTest, TheTopmostOfOverlappingWindowsIsHovered) {
     EXPECT_EQ(Frame({{"move", "90,90"}}), (Events{"mouse_over:below", "mouse_out:above"}));
 }
 
-TEST_F(InterfaceTest, InactiveOrHiddenWindowsLetTheMouseThrough) {
+TEST_F(UiInterface, InactiveOrHiddenWindowsLetTheMouseThrough) {
     Add(new CKWindow("below", 100, 100, 0, 0, 16, 16), 0, 0);
     CKWindow* glass = Add(new CKWindow("glass", 100, 100, 0, 0, 16, 16), 0, 0);
     glass->SetActive(false);
@@ -98,7 +98,7 @@ TEST_F(InterfaceTest, InactiveOrHiddenWindowsLetTheMouseThrough) {
     EXPECT_EQ(Frame({{"move", "31,30"}}), (Events{"mouse_over:below"}));
 }
 
-TEST_F(InterfaceTest, HiddenCursorIgnoresMovesAndPressesButNotReleases) {
+TEST_F(UiInterface, HiddenCursorIgnoresMovesAndPressesButNotReleases) {
     Add(new CKWindow("a", 10, 10, 0, 0, 16, 16), 0, 0);
     Show();
     EXPECT_EQ(Frame({{"move", "5,5"}}), (Events{"mouse_over:a"}));
@@ -112,14 +112,14 @@ TEST_F(InterfaceTest, HiddenCursorIgnoresMovesAndPressesButNotReleases) {
     EXPECT_EQ(Frame({{"up", "0,5,5"}}), (Events{"mouse_up:a"}));
 }
 
-TEST_F(InterfaceTest, MalformedMouseCommandsAreIgnored) {
+TEST_F(UiInterface, MalformedMouseCommandsAreIgnored) {
     Add(new CKWindow("a", 10, 10, 0, 0, 16, 16), 0, 0);
     Show();
     EXPECT_EQ(Frame({{"move", "5"}, {"move", ""}, {"wheel", "120"}, {"down", "0,5"}, {"up", ""}}), (Events{}));
     EXPECT_EQ(Frame({{"move", "5,5"}, {"down", "0,5"}}), (Events{"mouse_over:a"}));
 }
 
-TEST_F(InterfaceTest, LockedScreenIgnoresTheMouseButStillDraws) {
+TEST_F(UiInterface, LockedScreenIgnoresTheMouseButStillDraws) {
     Add(new CKWindow("a", 10, 10, 0, 0, 16, 16), 0, 0);
     Show();
     screen->SetLocked(true);
@@ -128,7 +128,7 @@ TEST_F(InterfaceTest, LockedScreenIgnoresTheMouseButStillDraws) {
     EXPECT_EQ(g_Graphics.GetWindowQueue().size(), queued + 2);  // window and cursor
 }
 
-TEST_F(InterfaceTest, CursorFollowsTheMouseAndIsQueuedLast) {
+TEST_F(UiInterface, CursorFollowsTheMouseAndIsQueuedLast) {
     Add(new CKWindow("a", 10, 10, 0, 0, 16, 16), 0, 0);
     Show();
     CKWindow* cursor = screen->GetCurrentCursor();
@@ -144,7 +144,7 @@ TEST_F(InterfaceTest, CursorFollowsTheMouseAndIsQueuedLast) {
     EXPECT_EQ(cursor->GetX(), 7);
 }
 
-TEST_F(InterfaceTest, UnknownCursorNameKeepsTheCurrentCursor) {
+TEST_F(UiInterface, UnknownCursorNameKeepsTheCurrentCursor) {
     Show();
     CKWindow* normal = screen->GetCurrentCursor();
     ASSERT_NE(normal, nullptr);
@@ -153,7 +153,7 @@ TEST_F(InterfaceTest, UnknownCursorNameKeepsTheCurrentCursor) {
     EXPECT_EQ(screen->GetCurrentCursor(), normal);
 }
 
-TEST_F(InterfaceTest, HidingTheScreenReturnsTheButtonToNormalWithoutAnEvent) {
+TEST_F(UiInterface, HidingTheScreenReturnsTheButtonToNormalWithoutAnEvent) {
     auto* b = static_cast<CKButton*>(Add(new CKButton("b", 50, 20, 0, 0, 0, 20, 0, 40, 64, 64), 0, 0));
     Show();
     Frame({{"move", "5,5"}});
@@ -166,7 +166,7 @@ TEST_F(InterfaceTest, HidingTheScreenReturnsTheButtonToNormalWithoutAnEvent) {
     EXPECT_TRUE(screen->IsLocked());
 }
 
-TEST_F(InterfaceTest, HeldPressLeavingTheButtonEndsNormalAndTheReleaseReachesNothing) {
+TEST_F(UiInterface, HeldPressLeavingTheButtonEndsNormalAndTheReleaseReachesNothing) {
     auto* b = static_cast<CKButton*>(Add(new CKButton("b", 50, 20, 0, 0, 0, 20, 0, 40, 64, 64), 0, 0));
     Show();
     Frame({{"move", "5,5"}, {"down", "0,5,5"}});
@@ -176,14 +176,14 @@ TEST_F(InterfaceTest, HeldPressLeavingTheButtonEndsNormalAndTheReleaseReachesNot
     EXPECT_EQ(Frame({{"up", "0,200,200"}}), (Events{}));
 }
 
-TEST_F(InterfaceTest, GetWindowIsCaseSensitive) {
+TEST_F(UiInterface, GetWindowIsCaseSensitive) {
     CKWindow* play = Add(new CKWindow("play", 1, 1, 0, 0, 1, 1), 0, 0);
     EXPECT_EQ(screen->GetWindow("play"), play);
     EXPECT_EQ(screen->GetWindow("Play"), nullptr);
     EXPECT_EQ(screen->GetWindow("none"), nullptr);
 }
 
-TEST_F(InterfaceTest, TransferHandsOverWindowsAndCursors) {
+TEST_F(UiInterface, TransferHandsOverWindowsAndCursors) {
     auto* definition = new CKInterface();
     auto* w = new CKWindow("w", 1, 1, 0, 0, 1, 1);
     definition->AddWindow(w);
@@ -204,7 +204,7 @@ TEST_F(InterfaceTest, TransferHandsOverWindowsAndCursors) {
     EXPECT_EQ(arrow->GetX(), 3);
 }
 
-TEST_F(InterfaceTest, ReplacedCursorIsDeleted) {
+TEST_F(UiInterface, ReplacedCursorIsDeleted) {
     // The sanitizer build reports the first cursor as leaked otherwise.
     AddCursor("normal");
     CKWindow* second = AddCursor("normal");
@@ -214,7 +214,7 @@ TEST_F(InterfaceTest, ReplacedCursorIsDeleted) {
     EXPECT_EQ(screen->GetCursors().at("normal"), second);
 }
 
-TEST_F(InterfaceTest, UpdateSkipsSlotsEmptiedByDeleteWindows) {
+TEST_F(UiInterface, UpdateSkipsSlotsEmptiedByDeleteWindows) {
     Add(new CKWindow("a", 10, 10, 0, 0, 16, 16), 0, 0);
     Show();
     Frame({{"move", "5,5"}});

@@ -27,7 +27,7 @@ public:
     }
 };
 
-class SampleScreenTest : public uitest::ScratchTest {
+class UiSampleScreen : public uitest::ScratchTest {
 protected:
     void SetUp() override {
         uitest::ScratchTest::SetUp();
@@ -51,7 +51,7 @@ protected:
     SampleScreen screen;
 };
 
-TEST_F(SampleScreenTest, LoadsEveryElement) {
+TEST_F(UiSampleScreen, LoadsEveryElement) {
     ASSERT_EQ(screen.GetWindows().size(), 3u);
     EXPECT_EQ(screen.GetWindows()[0]->GetName(), "back");
     EXPECT_FALSE(screen.GetWindow("back")->IsActive());
@@ -66,7 +66,7 @@ TEST_F(SampleScreenTest, LoadsEveryElement) {
     EXPECT_EQ(uitest::ReadLog(), "");
 }
 
-TEST_F(SampleScreenTest, RoutesTheMouseToTheButton) {
+TEST_F(UiSampleScreen, RoutesTheMouseToTheButton) {
     auto* start = static_cast<CKButton*>(screen.GetWindow("start"));
     EXPECT_EQ(Frame("move", "10,10"), (Events{}));
     EXPECT_EQ(Frame("move", "300,320"), (Events{"mouse_over:start"}));
@@ -80,7 +80,7 @@ TEST_F(SampleScreenTest, RoutesTheMouseToTheButton) {
     EXPECT_EQ(screen.GetCurrentCursor()->GetX(), 50);
 }
 
-TEST_F(SampleScreenTest, QueuesWindowsTextAndCursorInDrawingOrder) {
+TEST_F(UiSampleScreen, QueuesWindowsTextAndCursorInDrawingOrder) {
     Frame("move", "5,5");
     const auto& q = g_Graphics.GetWindowQueue();
     ASSERT_EQ(q.size(), 4u);

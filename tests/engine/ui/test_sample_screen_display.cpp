@@ -33,7 +33,7 @@ constexpr Rgb kNormal{200, 0, 0};
 constexpr Rgb kLit{0, 200, 0};
 constexpr Rgb kPressed{0, 0, 200};
 
-class SampleScreenDisplay : public uitest::ScratchTest {
+class UiSampleScreenDisplay : public uitest::ScratchTest {
 protected:
     void SetUp() override {
         uitest::ScratchTest::SetUp();
@@ -49,6 +49,7 @@ protected:
                                    CW_USEDEFAULT, 640, 480, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(m_Window, nullptr);
         ASSERT_EQ(g_Graphics.Init(m_Window), S_OK) << uitest::ReadLog();
+        ASSERT_EQ(PlatformSetWindowCapture(g_Graphics.GetDevice(), true), S_OK);
         CKLoader loader;
         ASSERT_EQ(loader.LoadStrings(), S_OK);
         CKInterface* definition = loader.LoadInterface("sample.int");
@@ -96,7 +97,7 @@ protected:
     std::vector<D3DCOLOR> m_Pixels;
 };
 
-TEST_F(SampleScreenDisplay, DrawsTextInTheBakedFontOverTheBackground) {
+TEST_F(UiSampleScreenDisplay, DrawsTextInTheBakedFontOverTheBackground) {
     Frame("move", "10,400");
     EXPECT_TRUE(Near(At(600, 20), kBackground)) << At(600, 20).r << "," << At(600, 20).g << "," << At(600, 20).b;
     // The title box spans 120..520 x 100..200; its two centred lines are
@@ -118,7 +119,7 @@ TEST_F(SampleScreenDisplay, DrawsTextInTheBakedFontOverTheBackground) {
     EXPECT_EQ(uitest::ReadLog().find("can't"), std::string::npos) << uitest::ReadLog();
 }
 
-TEST_F(SampleScreenDisplay, ButtonFollowsTheMouseCommands) {
+TEST_F(UiSampleScreenDisplay, ButtonFollowsTheMouseCommands) {
     auto sample = [this] { return At(320, 320); };  // middle of the button (220..419 x 300..339)
     Frame("move", "10,400");
     EXPECT_TRUE(Near(sample(), kNormal)) << sample().r << "," << sample().g << "," << sample().b;

@@ -24,9 +24,9 @@ std::string UnitFont(int glyphWidth = 8, int blankWidth = 3) {
     return f;
 }
 
-class FontTest : public uitest::ScratchTest {};
+class UiFont : public uitest::ScratchTest {};
 
-TEST_F(FontTest, BytesMapToGlyphCells) {
+TEST_F(UiFont, BytesMapToGlyphCells) {
     struct Case {
         unsigned char byte;
         int column, row;
@@ -40,7 +40,7 @@ TEST_F(FontTest, BytesMapToGlyphCells) {
     }
 }
 
-TEST_F(FontTest, ControlBytesUseTheBlankCell) {
+TEST_F(UiFont, ControlBytesUseTheBlankCell) {
     for (int b : {0, 1, 9, 10, 31}) {
         int column = -1, row = -1;
         EXPECT_FALSE(CKFont::GetGlyphCell(static_cast<char>(b), &column, &row));
@@ -53,7 +53,7 @@ TEST_F(FontTest, ControlBytesUseTheBlankCell) {
     EXPECT_FLOAT_EQ(font.GetTextWidth(std::string("\t\x01", 2)), 10.0f);
 }
 
-TEST_F(FontTest, GlyphQuadSitsOnWholePixelsAndEntersTheCellTwoPixelsIn) {
+TEST_F(UiFont, GlyphQuadSitsOnWholePixelsAndEntersTheCellTwoPixelsIn) {
     CKFont font(0);
     font.SetMetrics(16.0f, 16.0f, 256, 160);
     font.SetGlyphWidth(1, 2, 9.0f);  // 'A'
@@ -77,7 +77,7 @@ TEST_F(FontTest, GlyphQuadSitsOnWholePixelsAndEntersTheCellTwoPixelsIn) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(v[i].diffuse, 0xFFFFFFFFu);  // visible under a modulating effect
 }
 
-TEST_F(FontTest, DrawTextAdvancesByNineTenthsAndMeasuresFullWidths) {
+TEST_F(UiFont, DrawTextAdvancesByNineTenthsAndMeasuresFullWidths) {
     CKFont font(2);
     font.SetMetrics(16, 16, 256, 160);
     for (int c = 0; c < 16; ++c)
@@ -97,7 +97,7 @@ TEST_F(FontTest, DrawTextAdvancesByNineTenthsAndMeasuresFullWidths) {
     EXPECT_EQ(idx[19], 14);
 }
 
-TEST_F(FontTest, FontWithoutTextureSizeFailsToDrawWithADXErrorLine) {
+TEST_F(UiFont, FontWithoutTextureSizeFailsToDrawWithADXErrorLine) {
     CKFont font(0);
     font.BeginText();
     EXPECT_LT(font.DrawText(0, 0, "x"), 0);
@@ -106,7 +106,7 @@ TEST_F(FontTest, FontWithoutTextureSizeFailsToDrawWithADXErrorLine) {
 
 // ------------------------------------------------------------------ text boxes
 
-class TextBoxTest : public uitest::ScratchTest {
+class UiTextBox : public uitest::ScratchTest {
 protected:
     void SetUp() override {
         uitest::ScratchTest::SetUp();
@@ -117,7 +117,7 @@ protected:
 
 std::vector<std::string> Lines(std::initializer_list<const char*> l) { return {l.begin(), l.end()}; }
 
-TEST_F(TextBoxTest, LoadsItsFontsOnInit) {
+TEST_F(UiTextBox, LoadsItsFontsOnInit) {
     CKTextBox box("box", 100, 100, "unit", "", "lit", 0, false, false, 0.0f);
     EXPECT_EQ(box.GetFont(), nullptr);
     ASSERT_EQ(box.Init(), S_OK);
@@ -131,7 +131,7 @@ TEST_F(TextBoxTest, LoadsItsFontsOnInit) {
     EXPECT_EQ(box.GetNormalFont()->GetSubmitFlag(), 1);
 }
 
-TEST_F(TextBoxTest, WrapsWordsToTheBoxWidth) {
+TEST_F(UiTextBox, WrapsWordsToTheBoxWidth) {
     CKTextBox box("box", 100, 100, "unit", "", "", 0, false, false, 0.0f);
     box.Init();
     // "aaaaaa" is 60 wide, "bbbbb" 50, a blank 5: 0 + 60 < 100, 65 + 50 >= 100.
@@ -146,7 +146,7 @@ TEST_F(TextBoxTest, WrapsWordsToTheBoxWidth) {
     EXPECT_EQ(box.GetLines(), Lines({"", "aaaaaaaaaa", "b"}));
 }
 
-TEST_F(TextBoxTest, HashMarksBreakParagraphs) {
+TEST_F(UiTextBox, HashMarksBreakParagraphs) {
     CKTextBox box("box", 1000, 100, "unit", "", "", 0, false, false, 0.0f);
     box.Init();
     box.SetText("one#two");
@@ -160,7 +160,7 @@ TEST_F(TextBoxTest, HashMarksBreakParagraphs) {
 // Glyphs queued in the normal font by the last update.
 int Glyphs(const CKTextBox& box) { return box.GetNormalFont()->GetVertexCount() / 4; }
 
-TEST_F(TextBoxTest, TypingRevealsLettersAtItsSpeedWithACursor) {
+TEST_F(UiTextBox, TypingRevealsLettersAtItsSpeedWithACursor) {
     CKTextBox box("box", 1000, 100, "unit", "", "", 0, false, true, 10.0f);
     box.Init();
     box.SetText("hello world");
@@ -182,7 +182,7 @@ TEST_F(TextBoxTest, TypingRevealsLettersAtItsSpeedWithACursor) {
     EXPECT_EQ(Glyphs(box), 2);  // "a_"
 }
 
-TEST_F(TextBoxTest, TypingCountsTheLettersOfEarlierLines) {
+TEST_F(UiTextBox, TypingCountsTheLettersOfEarlierLines) {
     CKTextBox box("box", 1000, 100, "unit", "", "", 0, false, true, 1.0f);
     box.Init();
     box.SetText("ab#cd");
@@ -192,7 +192,7 @@ TEST_F(TextBoxTest, TypingCountsTheLettersOfEarlierLines) {
     EXPECT_FLOAT_EQ(v[8].y, 16.0f);  // second line
 }
 
-TEST_F(TextBoxTest, LinesThatDoNotFitTheHeightAreNotDrawn) {
+TEST_F(UiTextBox, LinesThatDoNotFitTheHeightAreNotDrawn) {
     // Cell 16 + spacing 4 = 20 per line: two lines fit 40 pixels.
     CKTextBox box("box", 1000, 40, "unit", "", "", 4, false, false, 0.0f);
     box.Init();
@@ -202,7 +202,7 @@ TEST_F(TextBoxTest, LinesThatDoNotFitTheHeightAreNotDrawn) {
     EXPECT_FLOAT_EQ(box.GetNormalFont()->GetTransformedVertices()[4].y, 20.0f);
 }
 
-TEST_F(TextBoxTest, CentredLinesAndBoxPosition) {
+TEST_F(UiTextBox, CentredLinesAndBoxPosition) {
     CKTextBox box("box", 100, 100, "unit", "", "", 0, true, false, 0.0f);
     box.Init();
     box.SetPosition(200, 50);
@@ -213,7 +213,7 @@ TEST_F(TextBoxTest, CentredLinesAndBoxPosition) {
     EXPECT_FLOAT_EQ(v[0].y, 50.0f);
 }
 
-TEST_F(TextBoxTest, FontBatchIsQueuedOncePerUpdateAndNotWhenHidden) {
+TEST_F(UiTextBox, FontBatchIsQueuedOncePerUpdateAndNotWhenHidden) {
     CKTextBox box("box", 100, 100, "unit", "", "", 0, false, false, 0.0f);
     box.Init();
     box.SetText("one two three");
@@ -227,7 +227,7 @@ TEST_F(TextBoxTest, FontBatchIsQueuedOncePerUpdateAndNotWhenHidden) {
     EXPECT_EQ(g_Graphics.GetWindowQueue().size(), queued + 1);
 }
 
-TEST_F(TextBoxTest, HoverSwitchesToTheLitFontOnlyWhenThereIsOne) {
+TEST_F(UiTextBox, HoverSwitchesToTheLitFontOnlyWhenThereIsOne) {
     CKTextBox plain("plain", 100, 100, "unit", "", "", 0, false, false, 0.0f);
     plain.Init();
     plain.OnMouseOver(0, 0);
@@ -247,7 +247,7 @@ TEST_F(TextBoxTest, HoverSwitchesToTheLitFontOnlyWhenThereIsOne) {
     EXPECT_EQ(lit.GetFont(), lit.GetNormalFont());
 }
 
-TEST_F(TextBoxTest, WithoutAFontNothingIsDrawnOrMeasured) {
+TEST_F(UiTextBox, WithoutAFontNothingIsDrawnOrMeasured) {
     CKTextBox box("box", 100, 100, "nosuchfont", "", "", 0, false, true, 5.0f);
     ASSERT_EQ(box.Init(), S_OK);
     EXPECT_EQ(box.GetFont(), nullptr);
@@ -259,7 +259,7 @@ TEST_F(TextBoxTest, WithoutAFontNothingIsDrawnOrMeasured) {
     EXPECT_EQ(uitest::ReadLog(), "");
 }
 
-TEST_F(TextBoxTest, AbsurdSpeedsAndSizesStayDefined) {
+TEST_F(UiTextBox, AbsurdSpeedsAndSizesStayDefined) {
     CKTextBox box("box", 2147483647, 2147483647, "unit", "", "", 2147483647, true, true, 3.4e38f);
     box.Init();
     box.SetPosition(2147483600, 2147483600);

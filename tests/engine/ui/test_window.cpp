@@ -12,7 +12,7 @@ namespace {
 
 using uitest::Commands;
 
-class WindowTest : public uitest::ScratchTest {
+class UiWindow : public uitest::ScratchTest {
 protected:
     void TearDown() override {
         g_ShakeOffset = 0.0f;
@@ -40,7 +40,7 @@ void ExpectQuad(const CKWindow& w, const Corner (&c)[4]) {
     }
 }
 
-TEST_F(WindowTest, BuildsItsQuadOnHalfPixelsWithFarEdgesInside) {
+TEST_F(UiWindow, BuildsItsQuadOnHalfPixelsWithFarEdgesInside) {
     CKWindow w("back", 10, 10, 0, 0, 64, 64);
     EXPECT_EQ(w.GetIndexCount(), 6);
     EXPECT_EQ(w.GetVertexCount(), 0);  // no quad before the first placement
@@ -55,7 +55,7 @@ TEST_F(WindowTest, BuildsItsQuadOnHalfPixelsWithFarEdgesInside) {
     EXPECT_EQ(w.GetVertices(), nullptr);  // the source array stays empty
 }
 
-TEST_F(WindowTest, SourceOriginAndShakeOffsetMoveTheQuad) {
+TEST_F(UiWindow, SourceOriginAndShakeOffsetMoveTheQuad) {
     CKWindow w("w", 16, 8, 32, 16, 64, 32);
     g_ShakeOffset = 3.0f;
     w.SetPosition(0, 0);
@@ -65,7 +65,7 @@ TEST_F(WindowTest, SourceOriginAndShakeOffsetMoveTheQuad) {
                    {2.5f, 6.5f, 0.5f, 0.75f}});
 }
 
-TEST_F(WindowTest, HitTestCoversTheStoredRectangleOnly) {
+TEST_F(UiWindow, HitTestCoversTheStoredRectangleOnly) {
     CKWindow w("w", 20, 10, 0, 0, 64, 64);
     w.SetPosition(30, 40);
     struct Case {
@@ -80,14 +80,14 @@ TEST_F(WindowTest, HitTestCoversTheStoredRectangleOnly) {
     EXPECT_FALSE(w.HitTest(50, 40));
 }
 
-TEST_F(WindowTest, HitTestDoesNotOverflowAtTheEdgeOfTheIntRange) {
+TEST_F(UiWindow, HitTestDoesNotOverflowAtTheEdgeOfTheIntRange) {
     CKWindow w("far", 2000000000, 10, 0, 0, 64, 64);
     w.SetPosition(2000000000, 0);
     EXPECT_TRUE(w.HitTest(2100000000, 5));
     EXPECT_FALSE(w.HitTest(0, 5));
 }
 
-TEST_F(WindowTest, SetTextureReplacesOrAppends) {
+TEST_F(UiWindow, SetTextureReplacesOrAppends) {
     CKWindow w("w", 1, 1, 0, 0, 1, 1);
     w.SetTexture("a.png", 0);
     w.SetTexture("b.png", 5);  // beyond the list: appended as index 1
@@ -99,7 +99,7 @@ TEST_F(WindowTest, SetTextureReplacesOrAppends) {
     EXPECT_EQ(w.GetTextureName(-1), "");
 }
 
-TEST_F(WindowTest, ClonesAreNumberedAndShareLookButNotPlace) {
+TEST_F(UiWindow, ClonesAreNumberedAndShareLookButNotPlace) {
     CKWindow boom("boom", 32, 16, 8, 4, 128, 64);
     boom.SetTexture("boom.png", 0);
     boom.SetEffectName("additive.fx");
@@ -122,7 +122,7 @@ TEST_F(WindowTest, ClonesAreNumberedAndShareLookButNotPlace) {
     delete b;
 }
 
-TEST_F(WindowTest, RotationIsAppliedOncePerFrameAboutTheCentre) {
+TEST_F(UiWindow, RotationIsAppliedOncePerFrameAboutTheCentre) {
     CKWindow w("turn", 10, 20, 0, 0, 16, 32);
     w.SetPosition(100, 100);
     w.SetRotation(0.1f);
@@ -146,7 +146,7 @@ TEST_F(WindowTest, RotationIsAppliedOncePerFrameAboutTheCentre) {
     }
 }
 
-TEST_F(WindowTest, TextureAnimationDoesNotCompound) {
+TEST_F(UiWindow, TextureAnimationDoesNotCompound) {
     CKWindow w("anim", 8, 8, 0, 0, 8, 8);
     w.SetPosition(0, 0);
     w.SetVertexEffect(new CKAnimatedTexture("anim", {"2", "1", "1"}, 2, 1, 1.0f));
@@ -162,7 +162,7 @@ TEST_F(WindowTest, TextureAnimationDoesNotCompound) {
     EXPECT_FLOAT_EQ(w.GetTransformedVertices()[1].u, 1.0f);
 }
 
-TEST_F(WindowTest, InvisibleWindowRunsItsEffectAndIsCountedButNotQueued) {
+TEST_F(UiWindow, InvisibleWindowRunsItsEffectAndIsCountedButNotQueued) {
     CKWindow w("ghost", 4, 4, 0, 0, 4, 4);
     w.SetPosition(0, 0);
     auto* fade = new CKMovingTexture("movingtex", {"0", "0"}, 0.0f, 0.0f);
@@ -184,7 +184,7 @@ TEST_F(WindowTest, InvisibleWindowRunsItsEffectAndIsCountedButNotQueued) {
     EXPECT_EQ(g_Graphics.GetWindowQueue().back().window, &w);
 }
 
-TEST_F(WindowTest, ReplacingTheVertexEffectDeletesTheOldOne) {
+TEST_F(UiWindow, ReplacingTheVertexEffectDeletesTheOldOne) {
     CKWindow w("w", 4, 4, 0, 0, 4, 4);
     w.SetVertexEffect(new CKMovingTexture("movingtex", {}, 0, 0));
     w.SetVertexEffect(new CKMovingTexture("movingtex", {}, 1, 0));  // the sanitizer build sees a leak otherwise
@@ -193,7 +193,7 @@ TEST_F(WindowTest, ReplacingTheVertexEffectDeletesTheOldOne) {
     EXPECT_EQ(w.GetVertexEffect(), nullptr);
 }
 
-TEST_F(WindowTest, MissingTextureSizeIsReportedOnceAndTreatedAsOne) {
+TEST_F(UiWindow, MissingTextureSizeIsReportedOnceAndTreatedAsOne) {
     CKWindow w("plain", 4, 2, 0, 0, 0, 0);
     w.SetPosition(0, 0);
     w.SetPosition(1, 1);
@@ -207,7 +207,7 @@ TEST_F(WindowTest, MissingTextureSizeIsReportedOnceAndTreatedAsOne) {
     EXPECT_EQ(uitest::ReadLog(), "window \"plain\" has no texture size (0 x 0)\n");
 }
 
-TEST_F(WindowTest, MouseHandlersPostWindowEvents) {
+TEST_F(UiWindow, MouseHandlersPostWindowEvents) {
     CKWindow w("ok", 10, 10, 0, 0, 16, 16);
     w.SetPosition(0, 0);
     CKWindow* hit = nullptr;
@@ -223,7 +223,7 @@ TEST_F(WindowTest, MouseHandlersPostWindowEvents) {
               (std::vector<std::string>{"mouse_over:ok", "mouse_down:ok", "mouse_up:ok", "mouse_out:ok"}));
 }
 
-TEST_F(WindowTest, NameOnlyWindowHasNoQuadAndTakesNoMouse) {
+TEST_F(UiWindow, NameOnlyWindowHasNoQuadAndTakesNoMouse) {
     CKWindow w("text");
     EXPECT_FALSE(w.IsActive());
     EXPECT_TRUE(w.IsVisible());
@@ -236,12 +236,12 @@ TEST_F(WindowTest, NameOnlyWindowHasNoQuadAndTakesNoMouse) {
 
 // ------------------------------------------------------------------ buttons
 
-class ButtonTest : public uitest::ScratchTest {};
+class UiButton : public uitest::ScratchTest {};
 
 float FirstU(const CKWindow& w) { return w.GetTransformedVertices()[0].u; }
 float FirstV(const CKWindow& w) { return w.GetTransformedVertices()[0].v; }
 
-TEST_F(ButtonTest, ShowsNormalLitPressedAndLitAgain) {
+TEST_F(UiButton, ShowsNormalLitPressedAndLitAgain) {
     // normal (0, 0), lit (0, 16), pressed (0, 32) in a 64 x 64 texture
     CKButton b("start", 40, 16, 0, 0, 0, 16, 0, 32, 64, 64);
     b.SetPosition(20, 30);
@@ -266,7 +266,7 @@ TEST_F(ButtonTest, ShowsNormalLitPressedAndLitAgain) {
                                                              "mouse_up:start", "mouse_out:start"}));
 }
 
-TEST_F(ButtonTest, UnknownStateKeepsTheQuad) {
+TEST_F(UiButton, UnknownStateKeepsTheQuad) {
     CKButton b("b", 10, 10, 0, 0, 10, 0, 20, 0, 32, 32);
     b.SetPosition(0, 0);
     b.SetState(7);
