@@ -3,7 +3,9 @@
 // commands, checked on the pixels read back from the window.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/core/KConfig.h"
@@ -81,6 +83,20 @@ protected:
         ASSERT_EQ(PlatformReadWindow(g_Graphics.GetDevice(), 0, 0, 640, 480, m_Pixels.data(), &w, &h), S_OK);
         ASSERT_EQ(w, 640);
         ASSERT_EQ(h, 480);
+        // QM_SCREENSHOT_DIR=<folder> keeps every frame as a PPM picture.
+        if (const char* dir = std::getenv("QM_SCREENSHOT_DIR")) {
+            std::string path = std::string(dir) + "/ui_sample_" + std::to_string(m_Frames) + ".ppm";
+            if (FILE* f = std::fopen(path.c_str(), "wb")) {
+                std::fprintf(f, "P6\n640 480\n255\n");
+                for (D3DCOLOR c : m_Pixels) {
+                    const unsigned char rgb[3] = {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
+                                                  static_cast<unsigned char>(c)};
+                    std::fwrite(rgb, 1, 3, f);
+                }
+                std::fclose(f);
+            }
+        }
+        ++m_Frames;
     }
     Rgb At(int x, int y) const { return ToRgb(m_Pixels[static_cast<size_t>(y) * 640 + x]); }
     // Pixels of a rectangle that are near white (the sample font's letters).
@@ -95,6 +111,7 @@ protected:
     HWND m_Window = nullptr;
     CKInterface m_Screen;
     std::vector<D3DCOLOR> m_Pixels;
+    int m_Frames = 0;
 };
 
 TEST_F(UiSampleScreenDisplay, DrawsTextInTheBakedFontOverTheBackground) {
