@@ -408,7 +408,7 @@ TEST_F(GraphicsFake, VideoPlaceholderNeverReachesTheDevice) {
     ASSERT_EQ(S_OK, g_Graphics.Render());
     EXPECT_EQ(0u, W().Count("SetTexture 0 -"));
     EXPECT_GE(W().Count("SetTexture 0 0"), 1u);
-    EXPECT_EQ(W().Count("SetTexture"), W().Count("SetTexture 0 0"));
+    EXPECT_EQ(W().Count("SetTexture "), W().Count("SetTexture 0 0"));
     EXPECT_EQ(std::string::npos, ReadLog().find("video"));
     IDirect3DTexture9* frame = nullptr;
     ASSERT_EQ(S_OK, Dev()->CreateTexture(512, 256, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &frame, nullptr));
