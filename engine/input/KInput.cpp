@@ -254,12 +254,16 @@ HRESULT CKInput::LoadActions(const std::string& path) {
     CKFileReader reader(path, false);
     const HRESULT hr = reader.Load();
     if (FAILED(hr)) return hr;
-    m_Actions.clear();
-
     const char* data = reinterpret_cast<const char*>(reader.GetData());
-    const uint32_t size = data ? reader.GetSize() : 0;
+    ParseActions(data, data ? reader.GetSize() : 0);
+    return hr;
+}
+
+void CKInput::ParseActions(const char* data, uint32_t size) {
+    m_Actions.clear();
+    if (!data) size = 0;
     // The parser stops at an empty result, which a line "[]" also gives:
-    // bound the walk by the file's line count instead.
+    // bound the walk by the text's line count instead.
     uint32_t lines = 1;
     for (uint32_t i = 0; i < size; ++i)
         if (data[i] == '\n') ++lines;
@@ -274,7 +278,6 @@ HRESULT CKInput::LoadActions(const std::string& path) {
         splitter.NextToken(key);
         m_Actions.insert_or_assign(action, KeyBinding(key, second));
     }
-    return hr;
 }
 
 const std::string& CKInput::GetActionName(uint8_t code) {

@@ -44,6 +44,8 @@ public:
 
     // Actions: the file "Data\quillmar.act" of lines "action;second;key name".
     HRESULT LoadActions(const std::string& path);
+    // The same from text in memory: the map is emptied and refilled.
+    void ParseActions(const char* data, uint32_t size);
     // The first action, in ascending name order, bound to the code; "" when
     // none. The reference stays valid until the next call.
     const std::string& GetActionName(uint8_t code);
