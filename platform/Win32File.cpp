@@ -124,7 +124,7 @@ std::string MapPath(const std::string& windowsPath) {
     std::string resolved;
     size_t pos = 0;
     if (path[0] == '/') {
-        resolved = "/";
+        resolved.push_back('/');
         pos = 1;
     }
     bool onDisk = true;  // every component so far exists

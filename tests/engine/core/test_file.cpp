@@ -175,7 +175,7 @@ TEST_F(FileTest, ArchiveCutShortAfterMountingIsReported) {
     auto bytes = Build(Folder("data", {File("a.txt", "ABCDEFGH")}));
     WriteBytes("data/game1.dat", bytes);
     ASSERT_EQ(MountArchives(), S_OK);
-    bytes.resize(bytes.size() - 3);
+    bytes.erase(bytes.end() - 3, bytes.end());
     WriteBytes("data/game1.dat", bytes);
     CKFileReader r("data\\a.txt", false);
     EXPECT_EQ(r.Load(), E_FAIL);
