@@ -223,13 +223,19 @@ void TranslateEvent(const SDL_Event& e) {
         if (!w) break;
         HWND h = HandleOf(w);
         switch (e.window.event) {
+        // Only changes are reported, so that the procedure's paired calls
+        // (ShowCursor) stay balanced.
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            w->active = true;
-            Post(h, WM_ACTIVATE, WA_ACTIVE, 0);
+            if (!w->active) {
+                w->active = true;
+                Post(h, WM_ACTIVATE, WA_ACTIVE, 0);
+            }
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            w->active = false;
-            Post(h, WM_ACTIVATE, WA_INACTIVE, 0);
+            if (w->active) {
+                w->active = false;
+                Post(h, WM_ACTIVATE, WA_INACTIVE, 0);
+            }
             break;
         case SDL_WINDOWEVENT_CLOSE:
             if (!HasPending(h, WM_CLOSE)) Post(h, WM_CLOSE, 0, 0);
@@ -257,6 +263,19 @@ void TranslateEvent(const SDL_Event& e) {
         if (!down || e.key.repeat) lParam |= LPARAM(1) << 30;
         if (!down) lParam |= LPARAM(1) << 31;
         Post(h, down ? WM_KEYDOWN : WM_KEYUP, VirtualKeyOf(e.key.keysym), lParam);
+        // The control characters that TranslateMessage makes of these keys;
+        // text input carries only printable characters.
+        if (down) {
+            WPARAM ch = 0;
+            switch (e.key.keysym.sym) {
+            case SDLK_BACKSPACE: ch = 8; break;
+            case SDLK_TAB: ch = 9; break;
+            case SDLK_RETURN: case SDLK_KP_ENTER: ch = 13; break;
+            case SDLK_ESCAPE: ch = 27; break;
+            default: break;
+            }
+            if (ch) Post(h, WM_CHAR, ch, lParam);
+        }
         break;
     }
     case SDL_TEXTINPUT: {
@@ -405,7 +424,10 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
         DestroyWindow(h);
         return nullptr;
     }
-    return h;
+    // Showing a window activates it: the procedure hears of it at once, as
+    // on Windows, whenever the window system hands over the focus.
+    if (w->active && FindWindow(h)) w->proc(h, WM_ACTIVATE, WA_ACTIVE, 0);
+    return FindWindow(h) ? h : nullptr;
 }
 
 BOOL DestroyWindow(HWND hwnd) {

@@ -82,8 +82,12 @@ protected:
 TEST_F(Win32WindowDisplay, WindowedStyleGivesAResizableGLWindowOfTheClientSize) {
     HWND h = Make(kWindowed, 640, 480);
     ASSERT_NE(h, nullptr);
-    ASSERT_FALSE(g_Seen.empty());
-    EXPECT_EQ(g_Seen.front().message, WM_CREATE);
+    // Created, then activated as it is shown.
+    ASSERT_EQ(g_Seen.size(), 2u);
+    EXPECT_EQ(g_Seen[0].message, WM_CREATE);
+    EXPECT_EQ(g_Seen[1].message, WM_ACTIVATE);
+    EXPECT_EQ(g_Seen[1].wParam, WA_ACTIVE);
+    EXPECT_TRUE(PlatformIsWindowActive(h));
     SDL_Window* sdl = PlatformGetSDLWindow(h);
     ASSERT_NE(sdl, nullptr);
     int w = 0, hgt = 0;
@@ -158,6 +162,35 @@ TEST_F(Win32WindowDisplay, TypedKeysArriveInOrderOneMessagePerCall) {
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(keyEvents, 2);
     for (const MSG& m : taken) EXPECT_EQ(m.hwnd, h);
+}
+
+TEST_F(Win32WindowDisplay, ControlKeysGiveTheirCharacters) {
+    HWND h = Make(kWindowed);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(Activate(h));
+    while (PumpOne()) {}
+    g_Seen.clear();
+    ASSERT_TRUE(xtest::Xdotool("key --delay 30 x Return BackSpace Escape Tab"));
+    std::vector<WPARAM> chars;
+    xtest::WaitFor([] { PumpOne(); }, [&] {
+        chars.clear();
+        for (const MSG& m : g_Seen)
+            if (m.message == WM_CHAR) chars.push_back(m.wParam);
+        return chars.size() >= 5;
+    });
+    EXPECT_EQ(chars, (std::vector<WPARAM>{'x', 13, 8, 27, 9}));
+}
+
+TEST_F(Win32WindowDisplay, ActivationIsReportedOnlyWhenItChanges) {
+    HWND a = Make(kWindowed, 320, 240);
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(xtest::Focus(PlatformGetSDLWindow(a)));
+    SDL_Delay(100);
+    while (PumpOne()) {}
+    int activations = 0;
+    for (const MSG& m : g_Seen)
+        if (m.message == WM_ACTIVATE) ++activations;
+    EXPECT_EQ(activations, 1);  // the one at creation; the focus changed nothing
 }
 
 TEST_F(Win32WindowDisplay, FocusMovingAwayDeactivates) {
