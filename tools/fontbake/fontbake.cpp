@@ -267,8 +267,9 @@ int main(int argc, char** argv) {
                 }
         }
         // The game advances by 0.9 of the drawn width; widen the quad so that
-        // the drawn advance matches the face's own advance plus the outline.
-        int want = static_cast<int>(std::ceil((advance + 2 * pad + o.tracking) / 0.9));
+        // the drawn advance is the face's own advance plus one outline (the
+        // outlines of neighbours may touch), but never cut the ink.
+        int want = static_cast<int>(std::ceil((advance + pad + o.tracking) / 0.9));
         g.quadWidth = std::max({want, g.ink.w, 3});
         g.inkOffset = 0;
         maxQuad = std::max(maxQuad, g.quadWidth);
