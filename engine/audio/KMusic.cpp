@@ -16,13 +16,6 @@ constexpr float kFadeRate = 700.0f / 255.0f;
 constexpr float kMaxFrameDelta = 0.1f;
 }  // namespace
 
-LONG VolumeToAttenuation(float v) {
-    if (!(v > 0.0f)) v = 0.0f;  // also NaN
-    if (v > 1.0f) v = 1.0f;
-    double q = 1.0 - (double)v;
-    return (LONG)(-7000.0 * q * q * q * q);
-}
-
 CKMusic::CKMusic() = default;
 
 CKMusic::~CKMusic() { Release(); }

@@ -14,7 +14,14 @@ struct IBasicAudio;
 // The volume curve of music, sounds and film sound: -7000 x (1 - v)^4 in
 // hundredths of a decibel for v from 0 to 1 (outside values are clamped),
 // truncated toward zero: 1 gives 0, 0.5 gives -437, 0 gives -7000.
-LONG VolumeToAttenuation(float v);
+// Inline so that the video player's film sound shares it without linking
+// the audio library.
+inline LONG VolumeToAttenuation(float v) {
+    if (!(v > 0.0f)) v = 0.0f;  // also NaN
+    if (v > 1.0f) v = 1.0f;
+    double q = 1.0 - (double)v;
+    return (LONG)(-7000.0 * q * q * q * q);
+}
 
 class CKMusic {
 public:

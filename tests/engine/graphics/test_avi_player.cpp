@@ -1,0 +1,222 @@
+// CPAVIPlayer: a real film decoded by the streaming layer into the texture
+// of the recording Direct3D device, on a film clock the test steps.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/core/KConfig.h"
+#include "engine/core/KLog.h"
+#include "engine/graphics/KGraphics.h"
+#include "engine/graphics/KTextureManager.h"
+#include "engine/graphics/PAVIPlayer.h"
+#include "platform/DShowVideo.h"
+#include "tests/engine/graphics/GraphicsTestSupport.h"
+#include "tests/platform/FakeD3D9.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double g_Now = 50.0;
+double TestClock() { return g_Now; }
+
+struct Rgb {
+    int r, g, b;
+};
+// The frames of tests/platform/data/colors.avi (see make_fixtures.sh).
+const Rgb kTop[8] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0},
+                     {0, 255, 255}, {255, 0, 255}, {255, 255, 255}, {128, 64, 32}};
+const Rgb kBottom[8] = {{0, 0, 0}, {32, 64, 128}, {200, 100, 50}, {10, 20, 30},
+                        {90, 180, 45}, {250, 5, 120}, {60, 60, 60}, {5, 250, 250}};
+
+TEST(NextPowerOfTwo, StrictlyGreaterAndAtLeastTwo) {
+    const int cases[][2] = {{320, 512}, {256, 512}, {240, 256}, {480, 512}, {64, 128}, {2, 4}, {1, 2}, {0, 2}, {-5, 2}};
+    for (const auto& c : cases) EXPECT_EQ(NextPowerOfTwo(c[0]), c[1]) << c[0];
+}
+
+class AviPlayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::path(QM_TEST_WORK_DIR) / (std::string(info->test_suite_name()) + "." + info->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "Data" / "Video");
+        ASSERT_EQ(0, chdir(dir.c_str()));
+        fs::copy_file(fs::path(QM_SOURCE_DIR) / "tests/platform/data/colors.avi", "Data/Video/colors.avi");
+        fs::copy_file(fs::path(QM_SOURCE_DIR) / "data/video/intro.avi", "Data/Video/intro.avi");
+        fake::Install();
+        g_Config = kDefaultConfig;
+        ResetLog();
+        g_Now = 50.0;
+        PlatformSetVideoClock(TestClock);
+        ASSERT_EQ(S_OK, g_Graphics.Init(nullptr));
+    }
+    void TearDown() override {
+        player.reset();
+        g_Graphics.Release();
+        fake::Uninstall();
+        PlatformSetVideoClock(nullptr);
+        ASSERT_EQ(0, chdir(QM_TEST_WORK_DIR));
+        fs::remove_all(dir);
+    }
+    fake::Texture* Tex() { return static_cast<fake::Texture*>(player->GetTexture()); }
+    // The texel at (x, y) of level 0 as 8-bit colour, by the texture's format.
+    Rgb Texel(int x, int y) {
+        fake::Level& l = Tex()->data[0];
+        const uint8_t* row = l.bits.data() + (size_t)y * l.w * 4;
+        if (Tex()->format == D3DFMT_X8R8G8B8) {
+            const uint8_t* p = row + x * 4;
+            return {p[2], p[1], p[0]};
+        }
+        const uint8_t* p = row + x * 2;
+        uint16_t v = (uint16_t)(p[0] | (p[1] << 8));
+        return {((v >> 11) & 31) * 255 / 31, ((v >> 5) & 63) * 255 / 63, (v & 31) * 255 / 31};
+    }
+    void ExpectFrame(int i, int tolerance) {
+        Rgb t = Texel(10, 3), b = Texel(50, 28);
+        EXPECT_NEAR(t.r, kTop[i].r, tolerance) << "frame " << i;
+        EXPECT_NEAR(t.g, kTop[i].g, tolerance) << "frame " << i;
+        EXPECT_NEAR(t.b, kTop[i].b, tolerance) << "frame " << i;
+        EXPECT_NEAR(b.r, kBottom[i].r, tolerance) << "frame " << i;
+        EXPECT_NEAR(b.g, kBottom[i].g, tolerance) << "frame " << i;
+        EXPECT_NEAR(b.b, kBottom[i].b, tolerance) << "frame " << i;
+    }
+    IDirect3DTexture9* Registered() { return g_Graphics.GetTextureManager()->GetTexture("video"); }
+
+    fs::path dir;
+    std::unique_ptr<CPAVIPlayer> player = std::make_unique<CPAVIPlayer>();
+};
+
+TEST_F(AviPlayer, OpenMakesAndRegistersThePowerOfTwoTexture) {
+    ASSERT_EQ(player->Reset(), S_OK);
+    ASSERT_EQ(player->Open("colors.avi", true), S_OK);
+    EXPECT_EQ(player->GetTextureWidth(), 128);
+    EXPECT_EQ(player->GetTextureHeight(), 64);
+    EXPECT_EQ(player->GetVideoRect().right, 64);
+    EXPECT_EQ(player->GetVideoRect().bottom, 32);
+    ASSERT_NE(player->GetTexture(), nullptr);
+    EXPECT_EQ(Tex()->format, D3DFMT_R5G6B5);
+    EXPECT_EQ(Registered(), player->GetTexture());
+    EXPECT_FALSE(player->IsPlaying());
+
+    // The game's own film: 480 x 240 in a 512 x 256 texture.
+    ASSERT_EQ(player->Open("INTRO.AVI", true), S_OK);
+    EXPECT_EQ(player->GetTextureWidth(), 512);
+    EXPECT_EQ(player->GetTextureHeight(), 256);
+    EXPECT_EQ(Registered(), player->GetTexture());
+}
+
+TEST_F(AviPlayer, FramesArriveConvertedAtTheirTimes16Bit) {
+    ASSERT_EQ(player->Open("colors.avi", true), S_OK);
+    EXPECT_TRUE(player->Play());
+    player->Update();
+    ExpectFrame(0, 9);
+    g_Now += 0.1;
+    player->Update();
+    ExpectFrame(1, 9);
+    g_Now += 0.25;  // 0.35 s: frame 3
+    player->Update();
+    ExpectFrame(3, 9);
+    // Only the video rectangle is written; the rest of the texture stays.
+    EXPECT_EQ(Texel(64, 0).r, 0);
+    EXPECT_EQ(Texel(10, 32).r, 0);
+}
+
+TEST_F(AviPlayer, FramesArriveConverted32Bit) {
+    g_Config.BitsPerPixel = 32;
+    ASSERT_EQ(player->Open("colors.avi", true), S_OK);
+    EXPECT_EQ(Tex()->format, D3DFMT_X8R8G8B8);
+    player->Play();
+    g_Now += 0.5;
+    player->Update();
+    ExpectFrame(5, 3);
+    EXPECT_EQ(Tex()->data[0].bits[3], 0xFF);  // opaque
+}
+
+TEST_F(AviPlayer, WithoutLoopTheFilmStopsAtItsEnd) {
+    ASSERT_EQ(player->Open("colors.avi", true), S_OK);
+    player->Play();
+    for (int i = 0; i < 8; ++i) {
+        player->Update();
+        g_Now += 0.1;
+    }
+    ExpectFrame(7, 9);
+    EXPECT_TRUE(player->IsPlaying());
+    player->Update();  // 0.8 s: the end
+    EXPECT_FALSE(player->IsPlaying());
+    g_Now += 1.0;
+    player->Update();
+    ExpectFrame(7, 9);  // nothing more is copied
+}
+
+TEST_F(AviPlayer, WithLoopTheFilmStartsAgainAfterItsEnd) {
+    ASSERT_EQ(player->Open("colors.avi", true), S_OK);
+    player->SetLoop(true);
+    player->Play();
+    for (int i = 0; i < 8; ++i) {
+        player->Update();
+        g_Now += 0.1;
+    }
+    player->Update();  // the end: rewound and running again
+    EXPECT_TRUE(player->IsPlaying());
+    player->Update();
+    ExpectFrame(0, 9);
+    g_Now += 0.2;
+    player->Update();
+    ExpectFrame(2, 9);
+}
+
+TEST_F(AviPlayer, SameSizeKeepsTheTextureAndAnotherSizeReplacesIt) {
+    ASSERT_EQ(player->Open("colors.avi", true), S_OK);
+    IDirect3DTexture9* first = player->GetTexture();
+    int created = fake::TheWorld().texturesCreated;
+    ASSERT_EQ(player->Open("colors.avi", false), S_OK);
+    EXPECT_EQ(player->GetTexture(), first);
+    EXPECT_EQ(fake::TheWorld().texturesCreated, created);
+    ASSERT_EQ(player->Open("intro.avi", true), S_OK);
+    EXPECT_EQ(fake::TheWorld().texturesCreated, created + 1);
+    // A different colour depth also makes a new one.
+    g_Config.BitsPerPixel = 32;
+    ASSERT_EQ(player->Open("intro.avi", true), S_OK);
+    EXPECT_EQ(fake::TheWorld().texturesCreated, created + 2);
+}
+
+TEST_F(AviPlayer, FailedTextureLeavesNoStaleRegistration) {
+    ASSERT_EQ(player->Open("colors.avi", true), S_OK);
+    ASSERT_NE(Registered(), nullptr);
+    int live = fake::TheWorld().liveObjects;
+    fake::TheWorld().failing.insert("CreateTexture");
+    EXPECT_EQ(player->Open("intro.avi", true), E_FAIL);
+    EXPECT_EQ(Registered(), nullptr);
+    EXPECT_EQ(player->GetTexture(), nullptr);
+    EXPECT_LT(fake::TheWorld().liveObjects, live);  // the old texture is gone
+    EXPECT_NE(gfxtest::ReadLog().find("DXError if .\\PAVIPlayer on line 123"), std::string::npos);
+}
+
+TEST_F(AviPlayer, MissingFilmIsNotShown) {
+    EXPECT_EQ(player->Open("nothing.avi", true), VFW_E_NOT_FOUND);
+    EXPECT_NE(gfxtest::ReadLog().find("DXError if .\\PAVIPlayer on line 77\nVFW_E_NOT_FOUND"), std::string::npos)
+        << gfxtest::ReadLog();
+    EXPECT_TRUE(player->Play());
+    player->Update();
+    EXPECT_EQ(Registered(), nullptr);
+}
+
+TEST_F(AviPlayer, StopReleasesTheStreamButKeepsTheTexture) {
+    ASSERT_EQ(player->Open("colors.avi", true), S_OK);
+    player->Play();
+    player->Update();
+    player->Stop();
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_FALSE(player->HasStream());
+    ASSERT_NE(player->GetTexture(), nullptr);
+    EXPECT_EQ(Registered(), player->GetTexture());
+    player->Update();
+    // Destroying the player gives the registration back.
+    player.reset();
+    EXPECT_EQ(Registered(), nullptr);
+}
+
+}  // namespace
