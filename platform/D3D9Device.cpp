@@ -130,6 +130,9 @@ public:
     int edge;
 };
 
+// Formats whose alpha is not stored: it reads as opaque.
+bool HasAlpha(D3DFORMAT f) { return f == D3DFMT_A8R8G8B8 || f == D3DFMT_A1R5G5B5 || f == D3DFMT_A4R4G4B4 || f == D3DFMT_A8; }
+
 GLTextureBase* AsGL(IDirect3DBaseTexture9* t) {
     if (!t) return nullptr;
     if (t->GetType() == D3DRTYPE_TEXTURE) return static_cast<GLTexture*>(static_cast<IDirect3DTexture9*>(t));
@@ -1087,6 +1090,7 @@ private:
     bool m_Capture = false;
     std::vector<D3DCOLOR> m_WindowPixels;
     int m_WindowW = 0, m_WindowH = 0;
+    int m_DrawableW = 0, m_DrawableH = 0;
 };
 
 // ---- Texture implementation ----------------------------------------------------------------
@@ -1438,7 +1442,8 @@ HRESULT GLDevice::Clear(DWORD count, const void* rects, DWORD flags, D3DCOLOR co
     BindTargets();
     float c[4];
     ColorToFloats(color, c);
-    glClearColor(c[0], c[1], c[2], c[3]);
+    bool alpha = m_RenderTarget && HasAlpha(m_RenderTarget->texture->format);
+    glClearColor(c[0], c[1], c[2], alpha ? c[3] : 1.0f);
     glClearDepth(z);
     glClearStencil((GLint)stencil);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -1469,6 +1474,14 @@ HRESULT GLDevice::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     MakeCurrent();
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(m_Window, &dw, &dh);
+    if (dw != m_DrawableW || dh != m_DrawableH) {
+        // Binding the context again makes the GL driver take the window's
+        // new size for the default framebuffer.
+        SDL_GL_MakeCurrent(m_Window, nullptr);
+        SDL_GL_MakeCurrent(m_Window, m_Context);
+        m_DrawableW = dw;
+        m_DrawableH = dh;
+    }
     // The back buffer keeps its size; the window shows it stretched, top
     // row at the top.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_FBO);
@@ -1561,7 +1574,8 @@ bool GLDevice::PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride) {
         glDisable(GL_BLEND);
     }
     DWORD cw = m_RS[D3DRS_COLORWRITEENABLE];
-    glColorMask((cw & 1) != 0, (cw & 2) != 0, (cw & 4) != 0, (cw & 8) != 0);
+    bool targetAlpha = m_RenderTarget && HasAlpha(m_RenderTarget->texture->format);
+    glColorMask((cw & 1) != 0, (cw & 2) != 0, (cw & 4) != 0, (cw & 8) != 0 && targetAlpha);
     bool depth = m_RS[D3DRS_ZENABLE] != 0 && m_DepthSurface;
     if (depth) {
         glEnable(GL_DEPTH_TEST);
@@ -1818,6 +1832,8 @@ HRESULT GLDevice::ReadTarget(int x, int y, int w, int h, D3DCOLOR* out) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glReadPixels(x, y, w, h, GL_BGRA, GL_UNSIGNED_BYTE, out);
+    if (!HasAlpha(m_RenderTarget->texture->format))
+        for (int i = 0; i < w * h; i++) out[i] |= 0xFF000000u;
     return S_OK;
 }
 

@@ -1,0 +1,9 @@
+# The Direct3D 9 / D3DX layer: the effect compiler and math headless, the
+# OpenGL device under an X server.
+qm_add_test(D3DXTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/D3DXTest.cpp
+  LIBS qm_platform)
+qm_add_test(D3D9DisplayTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/D3D9DisplayTest.cpp
+  LIBS qm_platform
+  LABELS display)

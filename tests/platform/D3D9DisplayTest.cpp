@@ -1,0 +1,368 @@
+// The OpenGL Direct3D device under a real X server: pixels read back.
+#include <gtest/gtest.h>
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/D3D9.h"
+#include "platform/D3DX9.h"
+#include "platform/Win32Window.h"
+
+namespace {
+
+struct Vertex {
+    float x, y, z, rhw;
+    DWORD diffuse;
+    float u, v;
+};
+
+LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+
+const char* kWindowFx = R"(texture tex0;
+technique T { pass P {
+    Lighting = false; CullMode = None; ZEnable = false;
+    AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha;
+    Texture[0] = tex0;
+    ColorOp[0] = Modulate; ColorArg1[0] = Texture; ColorArg2[0] = Diffuse;
+    AlphaOp[0] = Modulate; AlphaArg1[0] = Texture; AlphaArg2[0] = Diffuse;
+    ColorOp[1] = Disable;
+    MinFilter[0] = Point; MagFilter[0] = Point; MipFilter[0] = None;
+    AddressU[0] = Clamp; AddressV[0] = Clamp;
+} }
+)";
+
+class D3D9Display : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSEXA wc{};
+            wc.cbSize = sizeof wc;
+            wc.lpfnWndProc = Proc;
+            wc.lpszClassName = "D3D9TestClass";
+            ASSERT_NE(0, RegisterClassExA(&wc));
+            registered = true;
+        }
+        m_Window = CreateWindowExA(0, "D3D9TestClass", "Astral Heron", WS_CAPTION | WS_VISIBLE, 0, 0, 640, 480,
+                                   nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, m_Window);
+        m_D3D = Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(nullptr, m_D3D);
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = 640;
+        pp.BackBufferHeight = 480;
+        pp.BackBufferCount = 1;
+        pp.Windowed = TRUE;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.hDeviceWindow = m_Window;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D16;
+        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        ASSERT_EQ(S_OK, m_D3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_Window,
+                                            D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &m_Dev))
+            << PlatformGetLastShaderLog();
+        m_Dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+        m_Dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    }
+    void TearDown() override {
+        SafeRelease(m_Fx);
+        SafeRelease(m_Tex);
+        SafeRelease(m_Dev);
+        SafeRelease(m_D3D);
+        if (m_Window) DestroyWindow(m_Window);
+    }
+
+    D3DCOLOR Pixel(int x, int y) {
+        D3DCOLOR c = 0;
+        EXPECT_EQ(S_OK, PlatformReadRenderTarget(m_Dev, x, y, 1, 1, &c));
+        return c;
+    }
+    IDirect3DTexture9* Solid(D3DCOLOR c, int w = 4, int h = 4, D3DFORMAT f = D3DFMT_A8R8G8B8) {
+        IDirect3DTexture9* t = nullptr;
+        EXPECT_EQ(S_OK, m_Dev->CreateTexture(w, h, 1, 0, f, D3DPOOL_MANAGED, &t, nullptr));
+        D3DLOCKED_RECT lr;
+        EXPECT_EQ(S_OK, t->LockRect(0, &lr, nullptr, 0));
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                reinterpret_cast<DWORD*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] = c;
+        t->UnlockRect(0);
+        return t;
+    }
+    // The quad a 10 x 10 window at (x, y) builds, drawn with indices
+    // 0, 2, 1, 0, 3, 2 (counter-clockwise on screen).
+    void WindowQuad(int x, int y, int w, int h, DWORD colour, Vertex out[6]) {
+        float l = x - 0.5f, r = x + w - 1 - 0.5f, t = y - 0.5f, b = y + h - 1 - 0.5f;
+        Vertex v[4] = {{l, t, 1, 1, colour, 0, 0}, {r, t, 1, 1, colour, 1, 0}, {r, b, 1, 1, colour, 1, 1},
+                       {l, b, 1, 1, colour, 0, 1}};
+        const int idx[6] = {0, 2, 1, 0, 3, 2};
+        for (int i = 0; i < 6; i++) out[i] = v[idx[i]];
+    }
+    void DrawWindow(int x, int y, int w, int h, DWORD colour) {
+        Vertex v[6];
+        WindowQuad(x, y, w, h, colour, v);
+        m_Dev->SetFVF(0x144);
+        ASSERT_EQ(S_OK, m_Dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(Vertex)));
+    }
+    void Compile(const char* text) {
+        ID3DXBuffer* errors = nullptr;
+        SafeRelease(m_Fx);
+        ASSERT_EQ(S_OK, D3DXCreateEffect(m_Dev, text, (UINT)strlen(text), nullptr, nullptr, 0, nullptr, &m_Fx,
+                                         &errors));
+        if (errors) {
+            ADD_FAILURE() << static_cast<const char*>(errors->GetBufferPointer());
+            errors->Release();
+        }
+        D3DXHANDLE t = nullptr;
+        ASSERT_EQ(S_OK, m_Fx->FindNextValidTechnique(nullptr, &t));
+        m_Fx->SetTechnique(t);
+    }
+    void DrawWithEffect(int x, int y, int w, int h, DWORD colour) {
+        UINT passes = 0;
+        ASSERT_EQ(S_OK, m_Fx->Begin(&passes, 0));
+        for (UINT p = 0; p < passes; p++) {
+            ASSERT_EQ(S_OK, m_Fx->BeginPass(p));
+            DrawWindow(x, y, w, h, colour);
+            m_Fx->EndPass();
+        }
+        m_Fx->End();
+    }
+
+    HWND m_Window = nullptr;
+    IDirect3D9* m_D3D = nullptr;
+    IDirect3DDevice9* m_Dev = nullptr;
+    IDirect3DTexture9* m_Tex = nullptr;
+    ID3DXEffect* m_Fx = nullptr;
+};
+
+void ExpectNear(D3DCOLOR expected, D3DCOLOR got, int tolerance, const char* where) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        int e = (expected >> shift) & 0xff, g = (got >> shift) & 0xff;
+        EXPECT_LE(std::abs(e - g), tolerance) << where << std::hex << ": expected 0x" << expected << " got 0x" << got;
+    }
+}
+
+TEST_F(D3D9Display, ClearKeepsTheArgbChannels) {
+    ASSERT_EQ(S_OK, m_Dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF336699, 1.0f, 0));
+    EXPECT_EQ(0xFF336699u, Pixel(0, 0));
+    EXPECT_EQ(0xFF336699u, Pixel(639, 479));
+}
+
+TEST_F(D3D9Display, AlphaBlendedWindowCoversItsExactPixels) {
+    m_Dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    Compile(kWindowFx);
+    m_Tex = Solid(0x80FF0000);
+    m_Fx->SetTexture("tex0", m_Tex);
+    DrawWithEffect(100, 50, 10, 10, 0xFFFFFFFF);
+    // The far edges sit at width - 1: pixels 100..108 by 50..58.
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{100, 50}, {108, 50}, {100, 58}, {108, 58}, {104, 54}})
+        ExpectNear(0xFF80007F, Pixel(x, y), 2, "inside");
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{99, 50}, {109, 50}, {100, 49}, {100, 59}, {109, 59}})
+        EXPECT_EQ(0xFF0000FFu, Pixel(x, y)) << x << "," << y;
+}
+
+TEST_F(D3D9Display, VertexAndTextureColoursKeepTheirChannels) {
+    m_Dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    Compile(kWindowFx);
+    m_Tex = Solid(0xFF123456);
+    m_Fx->SetTexture("tex0", m_Tex);
+    DrawWithEffect(10, 10, 10, 10, 0xFFFFFFFF);
+    EXPECT_EQ(0xFF123456u, Pixel(12, 12));
+    IDirect3DTexture9* white = Solid(0xFFFFFFFF);
+    m_Fx->SetTexture("tex0", white);
+    white->Release();
+    DrawWithEffect(30, 10, 10, 10, 0xFF00FF00);
+    DrawWithEffect(50, 10, 10, 10, 0xFFFF0000);
+    DrawWithEffect(70, 10, 10, 10, 0x00FFFFFF);  // fully transparent: nothing
+    EXPECT_EQ(0xFF00FF00u, Pixel(32, 12));
+    EXPECT_EQ(0xFFFF0000u, Pixel(52, 12));
+    EXPECT_EQ(0xFF000000u, Pixel(72, 12));
+}
+
+TEST_F(D3D9Display, CullModesFollowTheScreenWinding) {
+    // The window quad is counter-clockwise on screen.
+    struct Case {
+        DWORD cull;
+        bool drawn;
+    } cases[] = {{D3DCULL_NONE, true}, {D3DCULL_CCW, false}, {D3DCULL_CW, true}};
+    int x = 10;
+    for (const Case& c : cases) {
+        m_Dev->SetRenderState(D3DRS_CULLMODE, c.cull);
+        m_Dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        m_Dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        m_Dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        DrawWindow(x, 10, 8, 8, 0xFFFFFFFF);
+        EXPECT_EQ(c.drawn ? 0xFFFFFFFFu : 0xFF000000u, Pixel(x + 2, 12)) << c.cull;
+        x += 20;
+    }
+}
+
+TEST_F(D3D9Display, GlslPassReadsParametersAndTextures) {
+    Compile(R"(texture tex0;
+vector g_vTint = {0.5, 1.0, 0.25, 1.0};
+technique T { pass P {
+    CullMode = None; Texture[0] = tex0;
+    PixelShader = glsl {
+        void main() { oColor = texture(Sampler0, vTex0) * g_vTint; }
+    };
+} }
+)");
+    m_Tex = Solid(0xFFFFFFFF);
+    m_Fx->SetTexture("tex0", m_Tex);
+    m_Dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    DrawWithEffect(10, 10, 10, 10, 0xFFFFFFFF);
+    ExpectNear(0xFF80FF40, Pixel(12, 12), 1, "tinted");
+    D3DXVECTOR4 red(1, 0, 0, 1);
+    m_Fx->SetVector("g_vTint", &red);
+    DrawWithEffect(30, 10, 10, 10, 0xFFFFFFFF);
+    EXPECT_EQ(0xFFFF0000u, Pixel(32, 12));
+}
+
+TEST_F(D3D9Display, GlslCompileErrorsInvalidateTheTechnique) {
+    const char* text = "technique Broken { pass P { PixelShader = glsl { void main() { oColor = nonsense; } }; } }"
+                       "technique Plain { pass P { ZEnable = false; } }";
+    ID3DXBuffer* errors = nullptr;
+    ASSERT_EQ(S_OK, D3DXCreateEffect(m_Dev, text, (UINT)strlen(text), nullptr, nullptr, 0, nullptr, &m_Fx, &errors));
+    ASSERT_NE(nullptr, errors);
+    std::string messages = static_cast<const char*>(errors->GetBufferPointer());
+    errors->Release();
+    EXPECT_NE(std::string::npos, messages.find("nonsense")) << messages;
+    D3DXHANDLE t = nullptr;
+    ASSERT_EQ(S_OK, m_Fx->FindNextValidTechnique(nullptr, &t));
+    EXPECT_STREQ("Plain", t);
+}
+
+TEST_F(D3D9Display, RenderTargetTextureReadsTopRowFirst) {
+    IDirect3DTexture9* rt = nullptr;
+    ASSERT_EQ(S_OK, m_Dev->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &rt,
+                                         nullptr));
+    IDirect3DSurface9* surface = nullptr, *back = nullptr;
+    ASSERT_EQ(S_OK, rt->GetSurfaceLevel(0, &surface));
+    ASSERT_EQ(S_OK, m_Dev->GetRenderTarget(0, &back));
+    ASSERT_EQ(S_OK, m_Dev->SetRenderTarget(0, surface));
+    m_Dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+    m_Dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_Dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    m_Dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    DrawWindow(0, 0, 65, 33, 0xFF00FF00);  // top half green
+    EXPECT_EQ(0xFF00FF00u, Pixel(10, 10));
+    EXPECT_EQ(0xFFFF0000u, Pixel(10, 50));
+    m_Dev->SetRenderTarget(0, back);
+    m_Dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    m_Dev->SetTexture(0, rt);
+    m_Dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_Dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    DrawWindow(100, 100, 65, 65, 0xFFFFFFFF);
+    EXPECT_EQ(0xFF00FF00u, Pixel(110, 110));
+    EXPECT_EQ(0xFFFF0000u, Pixel(110, 150));
+    m_Dev->SetTexture(0, nullptr);
+    surface->Release();
+    back->Release();
+    rt->Release();
+}
+
+TEST_F(D3D9Display, PresentStretchesTheBackBufferOverTheWindow) {
+    SDL_SetWindowSize(PlatformGetSDLWindow(m_Window), 1280, 960);
+    ASSERT_EQ(S_OK, PlatformSetWindowCapture(m_Dev, true));
+    m_Dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    m_Dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_Dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    m_Dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    DrawWindow(100, 50, 101, 101, 0xFF20C040);
+    // The X server resizes the window in its own time: present until the
+    // new size has arrived, as the game does every frame.
+    for (int i = 0; i < 20; i++) {
+        ASSERT_EQ(S_OK, m_Dev->Present(nullptr, nullptr, nullptr, nullptr));
+        D3DCOLOR probe = 0;
+        if (SUCCEEDED(PlatformReadWindow(m_Dev, 0, 0, 1, 1, &probe, nullptr, nullptr)) && probe != 0) break;
+        SDL_Delay(50);
+        PlatformPumpEvents();
+    }
+    int dw = 0, dh = 0;
+    D3DCOLOR c = 0;
+    ASSERT_EQ(S_OK, PlatformReadWindow(m_Dev, 300, 200, 1, 1, &c, &dw, &dh));
+    EXPECT_EQ(1280, dw);
+    EXPECT_EQ(960, dh);
+    EXPECT_EQ(0xFF20C040u, c);
+    ASSERT_EQ(S_OK, PlatformReadWindow(m_Dev, 190, 90, 1, 1, &c, nullptr, nullptr));
+    EXPECT_EQ(0xFF000000u, c);
+    ASSERT_EQ(S_OK, PlatformReadWindow(m_Dev, 1000, 800, 1, 1, &c, nullptr, nullptr));
+    EXPECT_EQ(0xFF000000u, c);
+    // The back buffer itself kept its size.
+    D3DSURFACE_DESC desc;
+    IDirect3DSurface9* back = nullptr;
+    m_Dev->GetRenderTarget(0, &back);
+    back->GetDesc(&desc);
+    back->Release();
+    EXPECT_EQ(640u, desc.Width);
+}
+
+TEST_F(D3D9Display, TextureFormatsDecodeToTheSameColours) {
+    // A 2 x 2 TGA through D3DX, drawn with point sampling.
+    std::string tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = 2;
+    tga[14] = 2;
+    tga[16] = 32;
+    tga[17] = 0x28;
+    const DWORD px[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    for (DWORD p : px)
+        for (int i = 0; i < 4; i++) tga += (char)((p >> (8 * i)) & 0xff);
+    for (D3DFORMAT f : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4}) {
+        IDirect3DTexture9* t = nullptr;
+        ASSERT_EQ(S_OK, D3DXCreateTextureFromFileInMemoryEx(m_Dev, tga.data(), (UINT)tga.size(), D3DX_DEFAULT,
+                                                            D3DX_DEFAULT, 1, 0, f, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                                            D3DX_DEFAULT, 0, nullptr, nullptr, &t));
+        m_Dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        m_Dev->SetTexture(0, t);
+        m_Dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        m_Dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        m_Dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        DrawWindow(0, 0, 21, 21, 0xFFFFFFFF);
+        EXPECT_EQ(0xFFFF0000u, Pixel(2, 2)) << f;
+        EXPECT_EQ(0xFF00FF00u, Pixel(17, 2)) << f;
+        EXPECT_EQ(0xFF0000FFu, Pixel(2, 17)) << f;
+        EXPECT_EQ(0xFFFFFFFFu, Pixel(17, 17)) << f;
+        m_Dev->SetTexture(0, nullptr);
+        t->Release();
+    }
+}
+
+TEST_F(D3D9Display, LitMeshThroughTheFixedFunctionTransform) {
+    D3DXMATRIX view, proj, world;
+    D3DXVECTOR3 eye(0, 0, -5), at(0, 0, 0), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&proj, 0.785398f, 640.0f / 480.0f, 1.0f, 100.0f);
+    D3DXMatrixIdentity(&world);
+    m_Dev->SetTransform(D3DTS_WORLD, &world);
+    m_Dev->SetTransform(D3DTS_VIEW, &view);
+    m_Dev->SetTransform(D3DTS_PROJECTION, &proj);
+    m_Dev->SetRenderState(D3DRS_ZENABLE, TRUE);
+    m_Dev->SetRenderState(D3DRS_LIGHTING, TRUE);
+    m_Dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    D3DMATERIAL9 mat{};
+    mat.Diffuse = {1, 1, 1, 1};
+    m_Dev->SetMaterial(&mat);
+    m_Dev->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1, 0, 0, 1};
+    light.Direction = {0, 0, 1};
+    m_Dev->SetLight(0, &light);
+    m_Dev->LightEnable(0, TRUE);
+    m_Dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    m_Dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    // A square facing the camera, clockwise as seen from it.
+    struct MV {
+        float x, y, z, nx, ny, nz;
+    } v[6] = {{-1, 1, 0, 0, 0, -1}, {1, 1, 0, 0, 0, -1}, {1, -1, 0, 0, 0, -1},
+              {-1, 1, 0, 0, 0, -1}, {1, -1, 0, 0, 0, -1}, {-1, -1, 0, 0, 0, -1}};
+    m_Dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    m_Dev->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    ASSERT_EQ(S_OK, m_Dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(MV)));
+    EXPECT_EQ(0xFFFF0000u, Pixel(320, 240));
+    EXPECT_EQ(0xFF000000u, Pixel(10, 10));
+}
+
+}  // namespace
