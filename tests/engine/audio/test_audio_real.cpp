@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+#include "TestDir.h"
 #include "WaveBuilder.h"
 #include "engine/audio/KAudio.h"
 #include "engine/audio/KMusic.h"
@@ -85,6 +86,7 @@ void InstallTrack(const char* fixture, const char* name) {
 void SleepUntil(Clock::time_point t) { std::this_thread::sleep_until(t); }
 
 TEST(RealMusic, LevelFollowsTheVolumeCurve) {
+    EnterTestDir();
     UseWaveOutput();
     InstallTrack("tone440.mp3", "tone.mp3");
     ResetLog();
@@ -121,6 +123,7 @@ TEST(RealMusic, LevelFollowsTheVolumeCurve) {
 }
 
 TEST(RealMusic, FadeInRisesOverAThirdOfASecond) {
+    EnterTestDir();
     UseWaveOutput();
     InstallTrack("tone440.mp3", "tone.mp3");
     {
@@ -147,6 +150,7 @@ TEST(RealMusic, FadeInRisesOverAThirdOfASecond) {
 }
 
 TEST(RealMusic, GameTracksDecode) {
+    EnterTestDir();
     UseNullOutput();
     fs::current_path(QM_SOURCE_DIR "/data/..");
     for (const char* name : {"harbolenta.mp3", "dtf.mp3", "epicwin.mp3", "WINTERCHIME.mp3"}) {
@@ -168,6 +172,7 @@ TEST(RealMusic, GameTracksDecode) {
 }
 
 TEST(RealMusic, MissingTrackIsReportedAndTheGameGoesOn) {
+    EnterTestDir();
     UseNullOutput();
     ResetLog();
     CKMusic music;
@@ -181,6 +186,7 @@ TEST(RealMusic, MissingTrackIsReportedAndTheGameGoesOn) {
 }
 
 TEST(RealSound, SoundPlaysAndEnds) {
+    EnterTestDir();
     UseWaveOutput();
     ResetLog();
     fs::create_directories("Data/Sounds");
@@ -219,6 +225,7 @@ TEST(RealSound, SoundPlaysAndEnds) {
 }
 
 TEST(RealSound, WithoutAnOutputDeviceEverythingIsSilentButWorks) {
+    EnterTestDir();
     setenv("ALSOFT_DRIVERS", "no_such_backend", 1);
     fs::create_directories("Data/Sounds");
     WaveBuilder::Save("Data/Sounds/click.wav", WaveBuilder().Format(1, 1, 22050, 16).Chunk("data", Ramp(4410)).Build());

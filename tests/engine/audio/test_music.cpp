@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "TestDir.h"
 #include "engine/audio/KMusic.h"
 #include "engine/core/KLog.h"
 #include "platform/DShow.h"
@@ -120,6 +121,7 @@ std::string ReadLog() {
 class MusicTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        EnterTestDir();
         ResetLog();
         g_Graphs.clear();
         g_CreateResult = S_OK;

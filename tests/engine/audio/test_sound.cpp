@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <vector>
+#include "TestDir.h"
 #include "WaveBuilder.h"
 #include "engine/audio/KAudio.h"
 #include "engine/audio/KMusic.h"
@@ -164,6 +165,7 @@ void WriteSound(const std::string& name, uint16_t bits, size_t bytes, uint16_t c
 class SoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        EnterTestDir();
         ResetLog();
         g_Config = kDefaultConfig;
         device = std::make_unique<FakeDevice>();

@@ -2,6 +2,7 @@
 // and writing files that read back.
 #include <gtest/gtest.h>
 #include <filesystem>
+#include "TestDir.h"
 #include "WaveBuilder.h"
 #include "engine/audio/KWaveFile.h"
 #include "platform/DSound8.h"
@@ -132,6 +133,7 @@ TEST(WaveFile, BadFilesAreRefused) {
 }
 
 TEST(WaveFile, CallsWithoutAFile) {
+    EnterTestDir();
     CKWaveFile w;
     BYTE b[4];
     DWORD got = 0;
@@ -153,6 +155,7 @@ TEST(WaveFile, NullBufferOrCountIsRefused) {
 }
 
 TEST(WaveFile, WrittenFileReadsBack) {
+    EnterTestDir();
     WAVEFORMATEX f{};
     f.wFormatTag = WAVE_FORMAT_PCM;
     f.nChannels = 1;
