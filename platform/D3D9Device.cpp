@@ -60,6 +60,45 @@ protected:
     std::atomic<ULONG> m_Refs{1};
 };
 
+// The GL context outlives the device while any of its resources lives:
+// Direct3D lets resources be released after their device, and the engine
+// does so (the blur surfaces go after the device).
+struct SharedContext {
+    SDL_Window* window = nullptr;
+    Uint32 windowId = 0;
+    SDL_GLContext context = nullptr;
+    int refs = 1;
+    // Makes the context current; false once the window or the video
+    // subsystem is gone (then GL objects are left to the process's end).
+    bool Use() {
+        if (!context || !(SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO)) return false;
+        if (SDL_GetWindowFromID(windowId) != window) return false;
+        if (SDL_GL_GetCurrentContext() != context) SDL_GL_MakeCurrent(window, context);
+        return true;
+    }
+    void AddRef() { refs++; }
+    void Release() {
+        if (--refs > 0) return;
+        if (context && (SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO)) {
+            if (SDL_GL_GetCurrentContext() == context && SDL_GetWindowFromID(windowId) == window)
+                SDL_GL_MakeCurrent(window, nullptr);
+            SDL_GL_DeleteContext(context);
+        }
+        delete this;
+    }
+};
+
+// Held by every GL object: keeps the context alive until the object's own
+// destructor has run.
+class ContextUser {
+public:
+    explicit ContextUser(SharedContext* c) : ctx(c) { ctx->AddRef(); }
+    ~ContextUser() { ctx->Release(); }
+    ContextUser(const ContextUser&) = delete;
+    ContextUser& operator=(const ContextUser&) = delete;
+    SharedContext* ctx;
+};
+
 struct GLFormat {
     GLenum internal = 0, format = 0, type = 0;
     bool forceOpaque = false;
@@ -90,6 +129,8 @@ struct Level {
 
 class GLTextureBase {
 public:
+    explicit GLTextureBase(SharedContext* c) : user(c) {}
+    ContextUser user;
     GLuint id = 0;
     GLenum target = GL_TEXTURE_2D;
     D3DFORMAT format = D3DFMT_UNKNOWN;
@@ -103,7 +144,7 @@ class GLSurface;
 
 class GLTexture final : public RefCounted<IDirect3DTexture9>, public GLTextureBase {
 public:
-    GLTexture(GLDevice* device, int w, int h, int levelCount, DWORD use, D3DFORMAT fmt, D3DPOOL p);
+    GLTexture(SharedContext* ctx, int w, int h, int levelCount, DWORD use, D3DFORMAT fmt, D3DPOOL p);
     ~GLTexture() override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD GetLevelCount() override { return (DWORD)levels; }
@@ -113,12 +154,11 @@ public:
     HRESULT UnlockRect(UINT level) override;
     bool Valid() const { return id != 0; }
     std::vector<Level> data;
-    GLDevice* dev;
 };
 
 class GLCubeTexture final : public RefCounted<IDirect3DCubeTexture9>, public GLTextureBase {
 public:
-    GLCubeTexture(GLDevice* device, int edge, int levelCount, DWORD use, D3DFORMAT fmt, D3DPOOL p);
+    GLCubeTexture(SharedContext* ctx, int edge, int levelCount, DWORD use, D3DFORMAT fmt, D3DPOOL p);
     ~GLCubeTexture() override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
     DWORD GetLevelCount() override { return (DWORD)levels; }
@@ -145,12 +185,13 @@ GLTextureBase* AsGL(IDirect3DBaseTexture9* t) {
 // the device's own); a depth surface is a renderbuffer.
 class GLSurface final : public RefCounted<IDirect3DSurface9> {
 public:
-    GLSurface(GLTexture* tex, int lvl) : texture(tex), level(lvl) { texture->AddRef(); }
-    GLSurface(GLuint renderbuffer, int w, int h) : depth(renderbuffer), width(w), height(h) {}
+    GLSurface(SharedContext* c, GLTexture* tex, int lvl) : user(c), texture(tex), level(lvl) { texture->AddRef(); }
+    GLSurface(SharedContext* c, GLuint renderbuffer, int w, int h) : user(c), depth(renderbuffer), width(w), height(h) {}
     ~GLSurface() override {
         if (texture) texture->Release();
-        if (depth) glDeleteRenderbuffers(1, &depth);
+        if (depth && user.ctx->Use()) glDeleteRenderbuffers(1, &depth);
     }
+    ContextUser user;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
     HRESULT GetDesc(D3DSURFACE_DESC* desc) override {
         if (!desc) return D3DERR_INVALIDCALL;
@@ -185,13 +226,17 @@ public:
 template <class Base>
 class GLBuffer final : public RefCounted<Base> {
 public:
-    GLBuffer(GLenum target, UINT length, D3DRESOURCETYPE type) : m_Target(target), m_Type(type), m_Shadow(length) {
+    GLBuffer(SharedContext* c, GLenum target, UINT length, D3DRESOURCETYPE type)
+        : user(c), m_Target(target), m_Type(type), m_Shadow(length) {
         glGenBuffers(1, &id);
         glBindBuffer(GL_COPY_WRITE_BUFFER, id);
         glBufferData(GL_COPY_WRITE_BUFFER, length, nullptr, GL_DYNAMIC_DRAW);
         glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     }
-    ~GLBuffer() override { glDeleteBuffers(1, &id); }
+    ~GLBuffer() override {
+        if (user.ctx->Use()) glDeleteBuffers(1, &id);
+    }
+    ContextUser user;
     D3DRESOURCETYPE GetType() override { return m_Type; }
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {
         if (!data || m_Locked || offset > m_Shadow.size()) return D3DERR_INVALIDCALL;
@@ -209,6 +254,7 @@ public:
         if (!m_Locked) return D3DERR_INVALIDCALL;
         m_Locked = false;
         if (m_ReadOnly) return S_OK;
+        user.ctx->Use();
         glBindBuffer(GL_COPY_WRITE_BUFFER, id);
         if (m_Discard) glBufferData(GL_COPY_WRITE_BUFFER, (GLsizeiptr)m_Shadow.size(), nullptr, GL_DYNAMIC_DRAW);
         glBufferSubData(GL_COPY_WRITE_BUFFER, m_LockOffset, m_LockSize, m_Shadow.data() + m_LockOffset);
@@ -230,14 +276,20 @@ typedef GLBuffer<IDirect3DIndexBuffer9> GLIndexBuffer;
 // ---- Shaders -----------------------------------------------------------------------------
 class GLVertexShader final : public RefCounted<IDirect3DVertexShader9> {
 public:
-    explicit GLVertexShader(GLuint s) : id(s) {}
-    ~GLVertexShader() override { glDeleteShader(id); }
+    GLVertexShader(SharedContext* c, GLuint s) : user(c), id(s) {}
+    ~GLVertexShader() override {
+        if (user.ctx->Use()) glDeleteShader(id);
+    }
+    ContextUser user;
     GLuint id;
 };
 class GLPixelShader final : public RefCounted<IDirect3DPixelShader9> {
 public:
-    explicit GLPixelShader(GLuint s) : id(s) {}
-    ~GLPixelShader() override { glDeleteShader(id); }
+    GLPixelShader(SharedContext* c, GLuint s) : user(c), id(s) {}
+    ~GLPixelShader() override {
+        if (user.ctx->Use()) glDeleteShader(id);
+    }
+    ContextUser user;
     GLuint id;
 };
 
@@ -712,7 +764,7 @@ public:
         int n = levels == 0 ? maxLevels : std::min((int)levels, maxLevels);
         if (usage & D3DUSAGE_RENDERTARGET) n = 1;
         MakeCurrent();
-        GLTexture* t = new GLTexture(this, (int)w, (int)h, n, usage, format, pool);
+        GLTexture* t = new GLTexture(m_Ctx, (int)w, (int)h, n, usage, format, pool);
         if (!t->Valid()) {
             t->Release();
             return D3DERR_OUTOFVIDEOMEMORY;
@@ -730,14 +782,14 @@ public:
         for (UINT a = edge; a > 1; a /= 2) maxLevels++;
         int n = levels == 0 ? maxLevels : std::min((int)levels, maxLevels);
         MakeCurrent();
-        *texture = new GLCubeTexture(this, (int)edge, n, usage, format, pool);
+        *texture = new GLCubeTexture(m_Ctx, (int)edge, n, usage, format, pool);
         return S_OK;
     }
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
                                HANDLE* shared) override {
         if (!buffer || shared || length == 0 || length > (256u << 20)) return D3DERR_INVALIDCALL;
         MakeCurrent();
-        *buffer = new GLVertexBuffer(GL_ARRAY_BUFFER, length, D3DRTYPE_VERTEXBUFFER);
+        *buffer = new GLVertexBuffer(m_Ctx, GL_ARRAY_BUFFER, length, D3DRTYPE_VERTEXBUFFER);
         return S_OK;
     }
     HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -745,7 +797,7 @@ public:
         if (!buffer || shared || length == 0 || length > (256u << 20)) return D3DERR_INVALIDCALL;
         if (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
         MakeCurrent();
-        GLIndexBuffer* b = new GLIndexBuffer(GL_ELEMENT_ARRAY_BUFFER, length, D3DRTYPE_INDEXBUFFER);
+        GLIndexBuffer* b = new GLIndexBuffer(m_Ctx, GL_ELEMENT_ARRAY_BUFFER, length, D3DRTYPE_INDEXBUFFER);
         m_IndexFormats[b] = format;
         *buffer = b;
         return S_OK;
@@ -759,7 +811,7 @@ public:
         glBindRenderbuffer(GL_RENDERBUFFER, rb);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, (GLsizei)w, (GLsizei)h);
         glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        *surface = new GLSurface(rb, (int)w, (int)h);
+        *surface = new GLSurface(m_Ctx, rb, (int)w, (int)h);
         return S_OK;
     }
     HRESULT CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) override {
@@ -773,7 +825,7 @@ public:
             g_ShaderLog = log;
             return E_FAIL;
         }
-        *shader = new GLVertexShader(s);
+        *shader = new GLVertexShader(m_Ctx, s);
         return S_OK;
     }
     HRESULT CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) override {
@@ -787,7 +839,7 @@ public:
             g_ShaderLog = log;
             return E_FAIL;
         }
-        *shader = new GLPixelShader(s);
+        *shader = new GLPixelShader(m_Ctx, s);
         return S_OK;
     }
 
@@ -1023,7 +1075,7 @@ public:
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride) override;
 
     void MakeCurrent() {
-        if (m_Context && SDL_GL_GetCurrentContext() != m_Context) SDL_GL_MakeCurrent(m_Window, m_Context);
+        m_Ctx->Use();
     }
     void BindTargets();
     HRESULT ReadTarget(int x, int y, int w, int h, D3DCOLOR* out);
@@ -1052,6 +1104,7 @@ private:
     GLDirect3D* m_D3D;
     SDL_Window* m_Window = nullptr;
     SDL_GLContext m_Context = nullptr;
+    SharedContext* m_Ctx = new SharedContext;
     D3DPRESENT_PARAMETERS m_PP{};
     bool m_Fullscreen = false;
     GLuint m_FBO = 0, m_VAO = 0, m_UPBuffer = 0;
@@ -1094,8 +1147,8 @@ private:
 };
 
 // ---- Texture implementation ----------------------------------------------------------------
-GLTexture::GLTexture(GLDevice* device, int w, int h, int levelCount, DWORD use, D3DFORMAT fmt, D3DPOOL p)
-    : dev(device) {
+GLTexture::GLTexture(SharedContext* ctx, int w, int h, int levelCount, DWORD use, D3DFORMAT fmt, D3DPOOL p)
+    : GLTextureBase(ctx) {
     format = fmt;
     usage = use;
     pool = p;
@@ -1134,8 +1187,7 @@ GLTexture::GLTexture(GLDevice* device, int w, int h, int levelCount, DWORD use, 
 }
 
 GLTexture::~GLTexture() {
-    dev->MakeCurrent();
-    glDeleteTextures(1, &id);
+    if (user.ctx->Use()) glDeleteTextures(1, &id);
 }
 
 HRESULT GLTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
@@ -1152,7 +1204,7 @@ HRESULT GLTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
 
 HRESULT GLTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
     if (!surface || level >= (UINT)levels) return D3DERR_INVALIDCALL;
-    *surface = new GLSurface(this, (int)level);
+    *surface = new GLSurface(user.ctx, this, (int)level);
     return S_OK;
 }
 
@@ -1182,7 +1234,7 @@ HRESULT GLTexture::UnlockRect(UINT level) {
     if (level >= (UINT)levels || !data[level].locked) return D3DERR_INVALIDCALL;
     Level& l = data[level];
     l.locked = false;
-    dev->MakeCurrent();
+    user.ctx->Use();
     GLFormat gl;
     FormatToGL(format, gl);
     glBindTexture(GL_TEXTURE_2D, id);
@@ -1192,8 +1244,9 @@ HRESULT GLTexture::UnlockRect(UINT level) {
     return S_OK;
 }
 
-GLCubeTexture::GLCubeTexture(GLDevice* device, int edgeLength, int levelCount, DWORD use, D3DFORMAT fmt, D3DPOOL p)
-    : edge(edgeLength) {
+GLCubeTexture::GLCubeTexture(SharedContext* ctx, int edgeLength, int levelCount, DWORD use, D3DFORMAT fmt,
+                             D3DPOOL p)
+    : GLTextureBase(ctx), edge(edgeLength) {
     target = GL_TEXTURE_CUBE_MAP;
     format = fmt;
     usage = use;
@@ -1218,7 +1271,9 @@ GLCubeTexture::GLCubeTexture(GLDevice* device, int edgeLength, int levelCount, D
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 }
 
-GLCubeTexture::~GLCubeTexture() { glDeleteTextures(1, &id); }
+GLCubeTexture::~GLCubeTexture() {
+    if (user.ctx->Use()) glDeleteTextures(1, &id);
+}
 
 HRESULT GLCubeTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
     if (!desc || level >= (UINT)levels) return D3DERR_INVALIDCALL;
@@ -1241,6 +1296,7 @@ HRESULT GLCubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
     if (face < 0 || face > 5 || level >= (UINT)levels || !data[face][level].locked) return D3DERR_INVALIDCALL;
     Level& l = data[face][level];
     l.locked = false;
+    user.ctx->Use();
     GLFormat gl;
     FormatToGL(format, gl);
     glBindTexture(GL_TEXTURE_CUBE_MAP, id);
@@ -1301,6 +1357,9 @@ HRESULT GLDevice::Create(HWND window, D3DPRESENT_PARAMETERS* pp) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     m_Context = SDL_GL_CreateContext(m_Window);
     if (!m_Context) return D3DERR_NOTAVAILABLE;
+    m_Ctx->window = m_Window;
+    m_Ctx->windowId = SDL_GetWindowID(m_Window);
+    m_Ctx->context = m_Context;
     SDL_GL_MakeCurrent(m_Window, m_Context);
     if (epoxy_gl_version() < 33) return D3DERR_NOTAVAILABLE;
     SDL_GL_SetSwapInterval(pp->PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
@@ -1321,9 +1380,9 @@ HRESULT GLDevice::Create(HWND window, D3DPRESENT_PARAMETERS* pp) {
     glGenVertexArrays(1, &m_VAO);
     glGenBuffers(1, &m_UPBuffer);
     glGenSamplers(D3D_MAX_STAGES, m_Samplers);
-    m_BackBufferTexture = new GLTexture(this, (int)pp->BackBufferWidth, (int)pp->BackBufferHeight, 1,
+    m_BackBufferTexture = new GLTexture(m_Ctx, (int)pp->BackBufferWidth, (int)pp->BackBufferHeight, 1,
                                         D3DUSAGE_RENDERTARGET, pp->BackBufferFormat, D3DPOOL_DEFAULT);
-    m_BackBuffer = new GLSurface(m_BackBufferTexture, 0);
+    m_BackBuffer = new GLSurface(m_Ctx, m_BackBufferTexture, 0);
     m_RenderTarget = m_BackBuffer;
     m_RenderTarget->AddRef();
     if (pp->EnableAutoDepthStencil) {
@@ -1352,7 +1411,8 @@ GLDevice::~GLDevice() {
     SafeRelease(m_AutoDepth);
     SafeRelease(m_BackBuffer);
     SafeRelease(m_BackBufferTexture);
-    if (m_Context) {
+    bool alive = m_Ctx->Use();
+    if (m_Context && alive) {
         for (auto& p : m_Programs) glDeleteProgram(p.second.id);
         if (m_FixedVS) glDeleteShader(m_FixedVS);
         if (m_FixedPS) glDeleteShader(m_FixedPS);
@@ -1360,10 +1420,9 @@ GLDevice::~GLDevice() {
         if (m_VAO) glDeleteVertexArrays(1, &m_VAO);
         if (m_UPBuffer) glDeleteBuffers(1, &m_UPBuffer);
         glDeleteSamplers(D3D_MAX_STAGES, m_Samplers);
-        SDL_GL_MakeCurrent(m_Window, nullptr);
-        SDL_GL_DeleteContext(m_Context);
     }
-    if (m_Fullscreen && m_Window) SDL_SetWindowFullscreen(m_Window, 0);
+    if (m_Fullscreen && alive) SDL_SetWindowFullscreen(m_Window, 0);
+    m_Ctx->Release();
     m_D3D->Release();
 }
 

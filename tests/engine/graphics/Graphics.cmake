@@ -2,3 +2,8 @@
 qm_add_test(test_graphics
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_graphics.cpp
   LIBS qm_ui qm_graphics qm_core)
+# The renderer on the OpenGL device (needs an X server).
+qm_add_test(test_graphics_display
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_graphics_display.cpp
+  LIBS qm_ui qm_graphics qm_core
+  LABELS display)

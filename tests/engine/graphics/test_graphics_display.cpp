@@ -1,0 +1,173 @@
+// The renderer on the OpenGL device under an X server: queued windows, their
+// batches and passes, the motion-blur composite, read back as pixels.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/KConfig.h"
+#include "engine/core/KLog.h"
+#include "engine/graphics/KEffectManager.h"
+#include "engine/graphics/KGraphics.h"
+#include "engine/graphics/KTextureManager.h"
+#include "engine/ui/KWindow.h"
+#include "platform/D3DX9.h"
+#include "platform/Win32Window.h"
+#include "tests/engine/graphics/GraphicsTestSupport.h"
+
+namespace fs = std::filesystem;
+using gfxtest::ReadLog;
+using gfxtest::WriteFile;
+
+namespace {
+
+LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+
+const char* kAddTwice = R"(texture tex0;
+technique T {
+    pass A { CullMode = None; ZEnable = false; AlphaBlendEnable = true; SrcBlend = One; DestBlend = One;
+             Texture[0] = tex0; ColorOp[0] = Modulate; ColorArg1[0] = Texture; ColorArg2[0] = Diffuse; }
+    pass B { CullMode = None; ZEnable = false; AlphaBlendEnable = true; SrcBlend = One; DestBlend = One;
+             Texture[0] = tex0; ColorOp[0] = Modulate; ColorArg1[0] = Texture; ColorArg2[0] = Diffuse; }
+}
+)";
+
+class GraphicsDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_Dir = fs::path(QM_TEST_WORK_DIR) / info->test_suite_name();
+        m_Dir += std::string(".") + info->name();
+        fs::remove_all(m_Dir);
+        fs::create_directories(m_Dir);
+        ASSERT_EQ(0, chdir(m_Dir.c_str()));
+        g_Config = kDefaultConfig;
+        ResetLog();
+        WriteFile("data/effects/window.fx", gfxtest::WindowEffect());
+        WriteFile("data/effects/add2.fx", kAddTwice);
+        WriteFile("data/textures/white.tga", gfxtest::SolidTga(8, 8, 0xFFFFFFFF));
+        WriteFile("data/textures/red.tga", gfxtest::SolidTga(8, 8, 0x80FF0000));
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSEXA wc{};
+            wc.cbSize = sizeof wc;
+            wc.lpfnWndProc = Proc;
+            wc.lpszClassName = "QuillmarWindowClass";
+            ASSERT_NE(0, RegisterClassExA(&wc));
+            registered = true;
+        }
+    }
+    void TearDown() override {
+        g_Graphics.Release();
+        g_Graphics.Render();
+        if (m_Window) DestroyWindow(m_Window);
+        ASSERT_EQ(0, chdir(QM_TEST_WORK_DIR));
+        fs::remove_all(m_Dir);
+    }
+    void Start() {
+        m_Window = CreateWindowExA(0, "QuillmarWindowClass", "Astral Heron", WS_CAPTION | WS_VISIBLE, 0, 0,
+                                   g_Config.ScreenWidth, g_Config.ScreenHeight, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, m_Window);
+        ASSERT_EQ(S_OK, g_Graphics.Init(m_Window)) << ReadLog();
+        ASSERT_TRUE(PlatformIsOpenGLDevice(g_Graphics.GetDevice()));
+    }
+    std::unique_ptr<CKWindow> Window(const std::string& effect, const std::string& texture, int x, int y, int w, int h,
+                                     DWORD colour = 0xFFFFFFFF) {
+        auto win = std::make_unique<CKWindow>("w", w, h, 0, 0, 8, 8);
+        win->SetEffectName(effect);
+        win->SetTexture(texture, 0);
+        win->SetColour(colour);
+        win->SetPosition(x, y);
+        return win;
+    }
+    D3DCOLOR Pixel(int x, int y) {
+        D3DCOLOR c = 0;
+        EXPECT_EQ(S_OK, PlatformReadRenderTarget(g_Graphics.GetDevice(), x, y, 1, 1, &c));
+        return c;
+    }
+
+    fs::path m_Dir;
+    HWND m_Window = nullptr;
+};
+
+void ExpectNear(D3DCOLOR expected, D3DCOLOR got, int tolerance) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        int e = (expected >> shift) & 0xff, g = (got >> shift) & 0xff;
+        EXPECT_LE(std::abs(e - g), tolerance) << std::hex << "expected 0x" << expected << " got 0x" << got;
+    }
+}
+
+TEST_F(GraphicsDisplay, EmptyFrameIsOpaqueBlackAtTheConfiguredSize) {
+    Start();
+    const D3DPRESENT_PARAMETERS& pp = g_Graphics.GetPresentParams();
+    EXPECT_EQ(640u, pp.BackBufferWidth);
+    EXPECT_EQ(480u, pp.BackBufferHeight);
+    ASSERT_EQ(S_OK, g_Graphics.Render());
+    EXPECT_EQ(0xFF000000u, Pixel(0, 0));
+    EXPECT_EQ(0xFF000000u, Pixel(639, 479));
+}
+
+TEST_F(GraphicsDisplay, QueuedWindowsDrawWithTheirEffectsAndTextures) {
+    Start();
+    auto a = Window("window.fx", "white.tga", 10, 10, 20, 20, 0xFF00FF00);
+    auto b = Window("window.fx", "white.tga", 40, 10, 20, 20, 0xFF0000FF);
+    auto c = Window("window.fx", "red.tga", 70, 10, 20, 20);
+    auto d = Window("window.fx", "white.tga", 75, 15, 5, 5, 0xFFFFFF00);  // over c: drawn after it
+    for (CKWindow* w : {a.get(), b.get(), c.get(), d.get()}) g_Graphics.SubmitWindow(w);
+    ASSERT_EQ(S_OK, g_Graphics.Render());
+    EXPECT_EQ(4, g_RenderWindowsCount);
+    EXPECT_EQ(0xFF00FF00u, Pixel(10, 10));
+    EXPECT_EQ(0xFF00FF00u, Pixel(28, 28));
+    EXPECT_EQ(0xFF000000u, Pixel(29, 29));
+    EXPECT_EQ(0xFF0000FFu, Pixel(45, 15));
+    ExpectNear(0xFF800000, Pixel(72, 25), 2);  // half-transparent red over black
+    EXPECT_EQ(0xFFFFFF00u, Pixel(77, 17));
+    EXPECT_EQ("", ReadLog());
+}
+
+TEST_F(GraphicsDisplay, EveryPassOfTheEffectDraws) {
+    Start();
+    auto w = Window("add2.fx", "white.tga", 100, 100, 10, 10, 0xFF404040);
+    g_Graphics.SubmitWindow(w.get());
+    ASSERT_EQ(S_OK, g_Graphics.Render());
+    ExpectNear(0xFF808080, Pixel(104, 104), 1);
+}
+
+TEST_F(GraphicsDisplay, MotionBlurBlendsTheFrameOverThePreviousComposite) {
+    g_Config.MotionBlur = 0.4f;
+    Start();
+    ASSERT_EQ(1, g_Graphics.GetBlurMode());
+    auto w = Window("window.fx", "white.tga", 0, 0, 101, 101);
+    g_Graphics.SubmitWindow(w.get());
+    ASSERT_EQ(S_OK, g_Graphics.Render());
+    // White at alpha 152 over the black start: 152.
+    ExpectNear(0xFF989898, Pixel(50, 50), 1);
+    EXPECT_EQ(0xFF000000u, Pixel(200, 200));
+    // Next frame without the window: the black frame over it keeps 40%.
+    ASSERT_EQ(S_OK, g_Graphics.Render());
+    ExpectNear(0xFF3D3D3D, Pixel(50, 50), 2);
+}
+
+TEST_F(GraphicsDisplay, GameEffectsCompileOnTheDevice) {
+    Start();
+    fs::remove_all("data/effects");
+    fs::create_directory_symlink(fs::path(QM_SOURCE_DIR) / "data/effects", "data/effects");
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(QM_SOURCE_DIR) / "data/effects")) {
+        if (entry.path().extension() != ".fx") continue;
+        count++;
+        EffectRecord* r = g_Graphics.GetEffectManager()->GetEffect(entry.path().filename().string());
+        EXPECT_NE(nullptr, r) << entry.path() << "\n" << ReadLog();
+        if (r) {
+            EXPECT_FALSE(r->textureParams.empty()) << entry.path();
+        }
+    }
+    EXPECT_GT(count, 0);
+}
+
+}  // namespace
