@@ -52,7 +52,7 @@ class Atlas:
 
     def save(self, path):
         canvas = self.pack()
-        gfx.to_image(canvas).save(path, optimize=True)
+        gfx.palette(gfx.to_image(canvas)).save(path, optimize=True)
         used = max((r[1] + r[3] for r in self.rects.values()), default=0)
         return used
 

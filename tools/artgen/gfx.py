@@ -25,6 +25,14 @@ def to_image(rgba):
     return Image.fromarray(a, "RGBA")
 
 
+def palette(img, dither=False):
+    """Reduces a picture to 256 colours (alpha kept) so that its PNG stays
+    small; libimagequant when Pillow has it, else Pillow's own quantiser."""
+    method = Image.Quantize.LIBIMAGEQUANT if Image.core.HAVE_LIBIMAGEQUANT else (
+        Image.Quantize.FASTOCTREE if img.mode == "RGBA" else Image.Quantize.MEDIANCUT)
+    return img.quantize(256, method=method, dither=Image.Dither.FLOYDSTEINBERG if dither else Image.Dither.NONE)
+
+
 def to_array(img):
     return np.asarray(img.convert("RGBA"), dtype=np.float32) / 255.0
 

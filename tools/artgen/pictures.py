@@ -32,7 +32,7 @@ def save_tga(arr, path):
 
 def save_png(arr, path):
     img = gfx.to_image(_in_texture(arr)).convert("RGB")
-    img.save(path, optimize=True)
+    gfx.palette(img, dither=True).save(path, optimize=True)
 
 
 def _quantise(arr, levels=48):
