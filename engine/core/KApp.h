@@ -1,0 +1,51 @@
+// The application shell: start-up order of the engine, the main window and
+// its procedure, one window message per frame, the frame clock, the entity
+// list and the settings write at exit.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/KGameEntity.h"
+#include "engine/input/KInput.h"
+#include "platform/Win32.h"
+#include "platform/Win32Window.h"
+
+// Scaled length of the last frame in seconds (raw time x g_TimeScale).
+extern float g_FrameDelta;
+// Sum of every g_FrameDelta since CKApp::Init.
+extern float g_TotalTime;
+// 1.0 while playing, 0.0 while paused.
+extern float g_TimeScale;
+// 1 while the main window is active; written by the window procedure.
+extern BYTE g_AppActive;
+
+class CKApp {
+public:
+    CKApp();
+    virtual ~CKApp();
+    CKApp(const CKApp&) = delete;
+    CKApp& operator=(const CKApp&) = delete;
+
+    virtual HRESULT Init(HINSTANCE instance, const std::string& title);
+    virtual HRESULT Frame();
+    virtual void Shutdown();
+
+    HRESULT CreateAppWindow(HINSTANCE instance, const std::string& title);
+    static LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    HRESULT PumpMessages();
+    HRESULT UpdateEntities(float dt);
+
+    HWND GetWindowHandle() const { return m_hWnd; }
+    CKInput& GetInput() { return m_Input; }
+    std::vector<CKGameEntity*>& GetEntities() { return m_Entities; }
+
+protected:
+    MSG m_Msg{};
+    LONGLONG m_Frequency = 0;
+    LONGLONG m_LastTime = 0;
+    bool m_UsePerformanceCounter = false;
+    std::vector<CKGameEntity*> m_Entities;
+    HWND m_hWnd = nullptr;
+    CKInput m_Input;
+};

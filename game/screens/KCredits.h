@@ -1,0 +1,63 @@
+// The high-score screen: the ten best scores and the number of unlocked
+// levels, kept in the scrambled file Data\records.dat, shown in twenty
+// text boxes, with a name typed into a new row after a game.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/ui/KInterface.h"
+
+struct HighScoreRecord {
+    std::string name;
+    int32_t score = 0;
+};
+
+bool RecordScoreGreater(HighScoreRecord a, HighScoreRecord b);
+
+// The records file's path and its contents in memory.
+extern const char* const kRecordsPath;
+constexpr int kShownRecords = 10;
+constexpr size_t kMaxTypedName = 16;
+
+// Reads the unscrambled bytes of a records file: the unlocked-level count
+// and every complete record. A record cut off by the end of the data is
+// dropped; nothing is read past the end. False when the data cannot even
+// hold the count (the caller then writes the default file).
+bool ParseRecords(const uint8_t* data, uint32_t size, int32_t* unlockedLevels,
+                  std::vector<HighScoreRecord>* records);
+
+// Whether a typed character code joins the name: the letters A-Z and a-z
+// (letters and digits above code 64) and the blank.
+bool IsNameCharacter(int code);
+
+class CKCredits : public CKInterface {
+public:
+    CKCredits();
+    ~CKCredits() override;
+    HRESULT Init() override;
+    HRESULT Update(float dt) override;
+
+    void SaveRecords();
+    void ShowRecords();
+    void AddRecord(const std::string& name, int score);
+    // The score of the last (lowest) record; 0 for an empty table.
+    int GetLowestScore() const;
+
+    // Reads the records file into the table and g_UnlockedLevels, writing
+    // the default content first when it cannot be read.
+    void LoadRecords();
+
+    const std::vector<HighScoreRecord>& GetRecords() const { return m_Records; }
+    int GetEditIndex() const { return m_EditIndex; }
+    const std::string& GetTypedName() const { return m_TypedName; }
+
+private:
+    void WriteDefaultRecords();
+    bool ReadRecordsFile();
+
+    float m_BlinkTimer = 0.0f;
+    int32_t m_EditIndex = -1;
+    std::vector<HighScoreRecord> m_Records;
+    std::string m_TypedName;
+};

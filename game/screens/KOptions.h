@@ -1,0 +1,29 @@
+// The options screen: three six-segment sliders (sound volume, music
+// volume, mouse sensitivity) and two toggles (mouse control, two players).
+#pragma once
+#include <string>
+
+#include "engine/ui/KInterface.h"
+
+class CKOptions : public CKInterface {
+public:
+    // One slider step, in single precision.
+    static constexpr float kStep = 1.0f / 6.0f;
+    static constexpr int kSegments = 6;
+
+    CKOptions();
+    ~CKOptions() override;
+    HRESULT Init() override;
+    HRESULT Update(float dt) override;
+
+    void DrawSoundSlider();
+    void DrawMusicSlider();
+    void DrawMouseSlider();
+
+    // Segments shown for a value: none for exactly 0.0, else 1 + the whole
+    // part of 5.5 x v, at most 6.
+    static int SegmentCount(float value);
+
+private:
+    void DrawSlider(const char* prefix, float value);
+};
