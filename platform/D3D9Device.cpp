@@ -254,21 +254,39 @@ public:
         if (!m_Locked) return D3DERR_INVALIDCALL;
         m_Locked = false;
         if (m_ReadOnly) return S_OK;
-        user.ctx->Use();
-        glBindBuffer(GL_COPY_WRITE_BUFFER, id);
-        if (m_Discard) glBufferData(GL_COPY_WRITE_BUFFER, (GLsizeiptr)m_Shadow.size(), nullptr, GL_DYNAMIC_DRAW);
-        glBufferSubData(GL_COPY_WRITE_BUFFER, m_LockOffset, m_LockSize, m_Shadow.data() + m_LockOffset);
-        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        // The bytes reach GL when a draw needs them (Sync), so that a
+        // buffer locked whole but filled only in part costs only its part.
+        if (m_Discard) {
+            m_Orphan = true;
+            m_Uploaded = 0;
+        } else {
+            m_Uploaded = std::min(m_Uploaded, (size_t)m_LockOffset);
+        }
         return S_OK;
     }
+    // Makes bytes [0, end) current in the GL buffer; binds it to target.
+    void Sync(GLenum target, size_t end) {
+        glBindBuffer(target, id);
+        end = std::min(end, m_Shadow.size());
+        if (m_Orphan) {
+            glBufferData(target, (GLsizeiptr)m_Shadow.size(), nullptr, GL_DYNAMIC_DRAW);
+            m_Orphan = false;
+        }
+        if (end > m_Uploaded) {
+            glBufferSubData(target, (GLintptr)m_Uploaded, (GLsizeiptr)(end - m_Uploaded), m_Shadow.data() + m_Uploaded);
+            m_Uploaded = end;
+        }
+    }
+    size_t Size() const { return m_Shadow.size(); }
     GLuint id = 0;
 
 private:
     GLenum m_Target;
     D3DRESOURCETYPE m_Type;
     std::vector<uint8_t> m_Shadow;
-    bool m_Locked = false, m_Discard = false, m_ReadOnly = false;
+    bool m_Locked = false, m_Discard = false, m_ReadOnly = false, m_Orphan = false;
     UINT m_LockOffset = 0, m_LockSize = 0;
+    size_t m_Uploaded = 0;
 };
 typedef GLBuffer<IDirect3DVertexBuffer9> GLVertexBuffer;
 typedef GLBuffer<IDirect3DIndexBuffer9> GLIndexBuffer;
@@ -581,7 +599,8 @@ void main()
 struct Program {
     GLuint id = 0;
     bool fixedVertex = false, fixedPixel = false;
-    std::map<std::string, GLint> locations;
+    // Keyed by the address of the (literal) name.
+    std::map<const char*, GLint> locations;
     GLint Loc(const char* name) {
         auto it = locations.find(name);
         if (it != locations.end()) return it->second;
@@ -664,6 +683,51 @@ GLenum AddressToGL(DWORD a) {
     case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
     case D3DTADDRESS_MIRRORONCE: return GL_CLAMP_TO_EDGE;
     default: return GL_REPEAT;
+    }
+}
+
+
+std::string StageArg(DWORD a, int stage) {
+    static const char* const base[] = {"vDiffuse", "current", "tex", "qm_TextureFactor", "vSpecular", "temp"};
+    DWORD which = a & D3DTA_SELECTMASK;
+    std::string x = which < 6 ? base[which] : "qm_StageConstant[" + std::to_string(stage) + "]";
+    if (a & D3DTA_COMPLEMENT) x = "(vec4(1.0) - " + x + ")";
+    if (a & D3DTA_ALPHAREPLICATE) x = "vec4((" + x + ").a)";
+    return x;
+}
+
+std::string StageOp(DWORD op, const std::string& a0, const std::string& a1, const std::string& a2) {
+    switch (op) {
+    case D3DTOP_SELECTARG1: return a1;
+    case D3DTOP_SELECTARG2: return a2;
+    case D3DTOP_MODULATE: return "(" + a1 + " * " + a2 + ")";
+    case D3DTOP_MODULATE2X: return "(" + a1 + " * " + a2 + " * 2.0)";
+    case D3DTOP_MODULATE4X: return "(" + a1 + " * " + a2 + " * 4.0)";
+    case D3DTOP_ADD: return "(" + a1 + " + " + a2 + ")";
+    case D3DTOP_ADDSIGNED: return "(" + a1 + " + " + a2 + " - 0.5)";
+    case D3DTOP_ADDSIGNED2X: return "((" + a1 + " + " + a2 + " - 0.5) * 2.0)";
+    case D3DTOP_SUBTRACT: return "(" + a1 + " - " + a2 + ")";
+    case D3DTOP_ADDSMOOTH: return "(" + a1 + " + " + a2 + " - " + a1 + " * " + a2 + ")";
+    case D3DTOP_BLENDDIFFUSEALPHA: return "mix(" + a2 + ", " + a1 + ", vDiffuse.a)";
+    case D3DTOP_BLENDTEXTUREALPHA: return "mix(" + a2 + ", " + a1 + ", tex.a)";
+    case D3DTOP_BLENDFACTORALPHA: return "mix(" + a2 + ", " + a1 + ", qm_TextureFactor.a)";
+    case D3DTOP_BLENDCURRENTALPHA: return "mix(" + a2 + ", " + a1 + ", current.a)";
+    case D3DTOP_DOTPRODUCT3:
+        return "vec4(clamp(4.0 * dot(" + a1 + ".rgb - 0.5, " + a2 + ".rgb - 0.5), 0.0, 1.0))";
+    case D3DTOP_MULTIPLYADD: return "(" + a0 + " + " + a1 + " * " + a2 + ")";
+    case D3DTOP_LERP: return "mix(" + a2 + ", " + a1 + ", " + a0 + ")";
+    default: return a1;
+    }
+}
+
+// Which arguments an operation reads: bit 0 = arg0, 1 = arg1, 2 = arg2.
+int OpArgs(DWORD op) {
+    switch (op) {
+    case D3DTOP_SELECTARG1: return 2;
+    case D3DTOP_SELECTARG2: return 4;
+    case D3DTOP_MULTIPLYADD:
+    case D3DTOP_LERP: return 7;
+    default: return 6;
     }
 }
 
@@ -1098,6 +1162,7 @@ private:
     }
     void SetDefaults();
     Program* GetProgram();
+    GLuint FixedPixelShader();
     bool PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride);
     static GLenum PrimitiveMode(D3DPRIMITIVETYPE type, UINT count, GLsizei& vertices);
 
@@ -1138,6 +1203,9 @@ private:
     std::map<GLIndexBuffer*, D3DFORMAT> m_IndexFormats;
 
     GLuint m_FixedVS = 0, m_FixedPS = 0;
+    // Fixed-function pixel stages compiled for each combination of stage
+    // states met, so that a frame runs only the operations it uses.
+    std::map<std::string, GLuint> m_FixedPixelShaders;
     std::map<std::pair<GLuint, GLuint>, Program> m_Programs;
 
     bool m_Capture = false;
@@ -1416,6 +1484,8 @@ GLDevice::~GLDevice() {
         for (auto& p : m_Programs) glDeleteProgram(p.second.id);
         if (m_FixedVS) glDeleteShader(m_FixedVS);
         if (m_FixedPS) glDeleteShader(m_FixedPS);
+        for (auto& f : m_FixedPixelShaders)
+            if (f.second) glDeleteShader(f.second);
         if (m_FBO) glDeleteFramebuffers(1, &m_FBO);
         if (m_VAO) glDeleteVertexArrays(1, &m_VAO);
         if (m_UPBuffer) glDeleteBuffers(1, &m_UPBuffer);
@@ -1569,9 +1639,73 @@ HRESULT GLDevice::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     return S_OK;
 }
 
+GLuint GLDevice::FixedPixelShader() {
+    std::string key;
+    int stages = 0;
+    int kinds[4] = {0, 0, 0, 0};
+    for (int s = 0; s < 4; s++) {
+        if (m_TSS[s][D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
+        GLTextureBase* t = AsGL(m_Textures[s]);
+        kinds[s] = t ? (t->target == GL_TEXTURE_CUBE_MAP ? 2 : 1) : 0;
+        for (D3DTEXTURESTAGESTATETYPE k : {D3DTSS_COLOROP, D3DTSS_COLORARG0, D3DTSS_COLORARG1, D3DTSS_COLORARG2,
+                                           D3DTSS_ALPHAOP, D3DTSS_ALPHAARG0, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2,
+                                           D3DTSS_RESULTARG, D3DTSS_TEXCOORDINDEX})
+            key += std::to_string(m_TSS[s][k]) + ",";
+        key += std::to_string(kinds[s]) + ";";
+        stages++;
+    }
+    bool specular = m_RS[D3DRS_SPECULARENABLE] != 0;
+    key += specular ? "s" : "-";
+    auto found = m_FixedPixelShaders.find(key);
+    if (found != m_FixedPixelShaders.end()) return found->second ? found->second : m_FixedPS;
+
+    std::string src = "uniform vec4 qm_TextureFactor;\nuniform vec4 qm_StageConstant[4];\nvoid main()\n{\n"
+                      "    vec4 current = vDiffuse;\n    vec4 temp = vec4(0.0);\n    vec4 tex;\n";
+    for (int s = 0; s < stages; s++) {
+        const DWORD* st = m_TSS[s];
+        DWORD cop = st[D3DTSS_COLOROP], aop = st[D3DTSS_ALPHAOP];
+        DWORD cargs[3] = {st[D3DTSS_COLORARG0], st[D3DTSS_COLORARG1], st[D3DTSS_COLORARG2]};
+        DWORD aargs[3] = {st[D3DTSS_ALPHAARG0], st[D3DTSS_ALPHAARG1], st[D3DTSS_ALPHAARG2]};
+        bool needTex = cop == D3DTOP_BLENDTEXTUREALPHA || aop == D3DTOP_BLENDTEXTUREALPHA;
+        for (int i = 0; i < 3; i++) {
+            if ((OpArgs(cop) >> i & 1) && (cargs[i] & D3DTA_SELECTMASK) == D3DTA_TEXTURE) needTex = true;
+            if (aop != D3DTOP_DISABLE && (OpArgs(aop) >> i & 1) && (aargs[i] & D3DTA_SELECTMASK) == D3DTA_TEXTURE)
+                needTex = true;
+        }
+        std::string n = std::to_string(s);
+        std::string uv = (st[D3DTSS_TEXCOORDINDEX] & 0xffff) == 1 ? "vTex1" : "vTex0";
+        src += "    {\n";
+        if (!needTex || kinds[s] == 0) {
+            src += "        tex = vec4(0.0, 0.0, 0.0, 1.0);\n";
+        } else if (kinds[s] == 1) {
+            src += "        tex = texture(Sampler" + n + ", " + uv + ");\n";
+        } else {
+            src += "        vec3 dir = length(vNormal) > 0.0 ? reflect(normalize(vView), normalize(vNormal)) : vec3(" +
+                   uv + " * 2.0 - 1.0, 1.0);\n        tex = texture(CubeSampler" + n + ", dir);\n";
+        }
+        std::string c = StageOp(cop, StageArg(cargs[0], s), StageArg(cargs[1], s), StageArg(cargs[2], s));
+        src += "        vec3 rgb = clamp((" + c + ").rgb, 0.0, 1.0);\n";
+        if (aop == D3DTOP_DISABLE) {
+            src += "        float alpha = current.a;\n";
+        } else {
+            std::string a = StageOp(aop, StageArg(aargs[0], s), StageArg(aargs[1], s), StageArg(aargs[2], s));
+            src += "        float alpha = clamp((" + a + ").a, 0.0, 1.0);\n";
+        }
+        src += (st[D3DTSS_RESULTARG] & D3DTA_SELECTMASK) == D3DTA_TEMP ? "        temp = vec4(rgb, alpha);\n"
+                                                                       : "        current = vec4(rgb, alpha);\n";
+        src += "    }\n";
+    }
+    if (specular) src += "    current.rgb = clamp(current.rgb + vSpecular.rgb, 0.0, 1.0);\n";
+    src += "    oColor = current;\n}\n";
+    std::string log;
+    GLuint shader = CompileShader(GL_FRAGMENT_SHADER, std::string(kPixelPrelude) + src + kPixelEpilogue, log);
+    m_FixedPixelShaders[key] = shader;
+    return shader ? shader : m_FixedPS;
+}
+
 Program* GLDevice::GetProgram() {
     GLuint vs = m_VS ? m_VS->id : m_FixedVS;
-    GLuint ps = m_PS ? m_PS->id : m_FixedPS;
+    GLuint ps = m_PS ? m_PS->id : FixedPixelShader();
     auto key = std::make_pair(vs, ps);
     auto it = m_Programs.find(key);
     if (it != m_Programs.end()) return it->second.id ? &it->second : nullptr;
@@ -1848,6 +1982,10 @@ HRESULT GLDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT co
     GLsizei n = 0;
     GLenum mode = PrimitiveMode(type, count, n);
     if (!mode || !m_Stream || m_StreamStride == 0 || count == 0 || count > 10000000) return D3DERR_INVALIDCALL;
+    size_t end = m_StreamOffset + ((size_t)startVertex + (size_t)n) * m_StreamStride;
+    if (end > m_Stream->Size()) return D3DERR_INVALIDCALL;
+    MakeCurrent();
+    m_Stream->Sync(GL_ARRAY_BUFFER, end);
     if (!PrepareDraw(m_Stream->id, m_StreamOffset, m_StreamStride)) return D3DERR_INVALIDCALL;
     glDrawArrays(mode, (GLint)startVertex, n);
     return S_OK;
@@ -1859,10 +1997,15 @@ HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UI
     GLenum mode = PrimitiveMode(type, count, n);
     if (!mode || !m_Stream || !m_Indices || m_StreamStride == 0 || count == 0 || count > 10000000)
         return D3DERR_INVALIDCALL;
-    if (!PrepareDraw(m_Stream->id, m_StreamOffset, m_StreamStride)) return D3DERR_INVALIDCALL;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_Indices->id);
     bool wide = m_IndexFormats[m_Indices] == D3DFMT_INDEX32;
     uintptr_t offset = (uintptr_t)startIndex * (wide ? 4 : 2);
+    size_t indexEnd = offset + (size_t)n * (wide ? 4 : 2);
+    long long lastVertex = (long long)baseVertex + minIndex + numVertices;
+    if (indexEnd > m_Indices->Size() || baseVertex < 0 || lastVertex < 0) return D3DERR_INVALIDCALL;
+    MakeCurrent();
+    m_Stream->Sync(GL_ARRAY_BUFFER, m_StreamOffset + (size_t)lastVertex * m_StreamStride);
+    if (!PrepareDraw(m_Stream->id, m_StreamOffset, m_StreamStride)) return D3DERR_INVALIDCALL;
+    m_Indices->Sync(GL_ELEMENT_ARRAY_BUFFER, indexEnd);
     glDrawElementsBaseVertex(mode, n, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, (const void*)offset, baseVertex);
     return S_OK;
 }

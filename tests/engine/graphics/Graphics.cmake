@@ -7,3 +7,9 @@ qm_add_test(test_graphics_display
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_graphics_display.cpp
   LIBS qm_ui qm_graphics qm_core
   LABELS display)
+# Benchmark (not a test): a frame of 2,000 windows in 200 batches.
+if(QM_BENCH)
+  find_package(benchmark REQUIRED)
+  add_executable(bench_graphics_render ${CMAKE_CURRENT_LIST_DIR}/bench_render.cpp)
+  target_link_libraries(bench_graphics_render PRIVATE qm_ui qm_graphics qm_core benchmark::benchmark)
+endif()
