@@ -70,7 +70,7 @@ TEST(WaveFile, TruncatedDataIsCutToTheFile) {
     WaveBuilder b;
     b.Format(1, 1, 22050, 16);
     std::vector<uint8_t> file = b.Chunk("data", Ramp(3000)).Build();
-    file.resize(file.size() - 1000);  // the data chunk still claims 3000 bytes
+    file.erase(file.end() - 1000, file.end());  // the data chunk still claims 3000 bytes
 
     CKWaveFile w;
     ASSERT_EQ(w.OpenFromMemory(file.data(), (DWORD)file.size()), S_OK);
