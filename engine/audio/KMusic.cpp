@@ -4,8 +4,10 @@
 #include "engine/core/KLog.h"
 #include "platform/DShow.h"
 
-// The frame clock of the application shell.
-extern float g_FrameDelta;
+// The frame clock belongs to the application shell (KApp); this weak
+// stand-in lets the audio library link without the shell (tests, tools) and
+// gives way to the shell's definition wherever it is linked.
+__attribute__((weak)) float g_FrameDelta = 0.0f;
 
 CKMusic g_Music;
 
