@@ -7,8 +7,11 @@ behind it, and the ship boosts away in a flash before the picture fades out.
 
     tools/filmgen/filmgen.py [output file]   (default: data/video/intro.avi)
 
-480 x 240 pixels (the player's texture for it is 512 x 256), 25 frames per
-second, 6.4 s, MPEG-4 Part 2 in an AVI. Needs python3-numpy, python3-pil,
+The picture is composed at 480 x 240 (2:1), letterboxed into the 640 x 480
+screen and stored anamorphically at 510 x 254: the player puts it into a
+512 x 256 texture and the intro screen's window stretches that texture over
+the whole 640 x 480 screen, so the film fills the screen with the right
+proportions. 25 frames per second, 6.4 s, MPEG-4 Part 2 in an AVI. Needs python3-numpy, python3-pil,
 ffmpeg and the DejaVu fonts (fonts-dejavu-core).
 """
 import math
@@ -20,6 +23,8 @@ import numpy as np
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 W, H = 480, 240
+SCREEN_W, SCREEN_H = 640, 480
+OUT_W, OUT_H = 510, 254
 FPS = 25
 SECONDS = 6.4
 FRAMES = int(SECONDS * FPS)
@@ -195,7 +200,7 @@ def main():
     planet = make_planet(56)
     title = title_layer("ASTRAL HERON", 40, 6, (235, 245, 255, 255), (70, 150, 255, 255), 6)
     subtitle = title_layer("a Quillmar game", 13, 3, (170, 190, 220, 255), (40, 80, 160, 255), 3)
-    cmd = ["ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", f"{W}x{H}",
+    cmd = ["ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", f"{OUT_W}x{OUT_H}",
            "-r", str(FPS), "-i", "-", "-c:v", "mpeg4", "-vtag", "xvid", "-q:v", "5", "-g", "25",
            "-pix_fmt", "yuv420p", "-an", out]
     enc = subprocess.Popen(cmd, stdin=subprocess.PIPE)
@@ -244,7 +249,10 @@ def main():
         rgb = frame.convert("RGB")
         if fade > 0:
             rgb = Image.blend(rgb, Image.new("RGB", (W, H), (0, 0, 0)), fade)
-        enc.stdin.write(rgb.tobytes())
+        screen = Image.new("RGB", (SCREEN_W, SCREEN_H), (0, 0, 0))
+        band = SCREEN_W * H // W
+        screen.paste(rgb.resize((SCREEN_W, band), Image.LANCZOS), (0, (SCREEN_H - band) // 2))
+        enc.stdin.write(screen.resize((OUT_W, OUT_H), Image.LANCZOS).tobytes())
     enc.stdin.close()
     if enc.wait() != 0:
         sys.exit("ffmpeg failed")

@@ -101,7 +101,7 @@ TEST_F(AviPlayer, OpenMakesAndRegistersThePowerOfTwoTexture) {
     EXPECT_EQ(Registered(), player->GetTexture());
     EXPECT_FALSE(player->IsPlaying());
 
-    // The game's own film: 480 x 240 in a 512 x 256 texture.
+    // The game's own film: 510 x 254 in a 512 x 256 texture.
     ASSERT_EQ(player->Open("INTRO.AVI", true), S_OK);
     EXPECT_EQ(player->GetTextureWidth(), 512);
     EXPECT_EQ(player->GetTextureHeight(), 256);
