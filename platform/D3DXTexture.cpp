@@ -14,7 +14,7 @@
 #define STBI_ONLY_BMP
 #define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
-#define STBI_MAX_DIMENSIONS 16384
+#define STBI_MAX_DIMENSIONS 4096
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -35,9 +35,15 @@ struct Image {
     std::vector<uint8_t> rgba;
 };
 
+// Larger pictures than any texture the game could use are refused before
+// decoding, so a corrupt header cannot ask for gigabytes.
+constexpr int kMaxImageSide = 4096;
+
 bool Decode(const void* data, UINT size, Image& out, bool& hasAlpha) {
     if (!data || size == 0 || size > 0x7fffffffu) return false;
     int w = 0, h = 0, n = 0;
+    if (!stbi_info_from_memory(static_cast<const stbi_uc*>(data), (int)size, &w, &h, &n)) return false;
+    if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return false;
     stbi_uc* pixels = stbi_load_from_memory(static_cast<const stbi_uc*>(data), (int)size, &w, &h, &n, 4);
     if (!pixels) return false;
     out.width = w;
@@ -188,8 +194,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     if (format == D3DFMT_UNKNOWN) format = hasAlpha || colorKey ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     if (!SupportedFormat(format)) return D3DERR_INVALIDCALL;
     ApplyColorKey(img, colorKey);
-    int w = (width == D3DX_DEFAULT || width == 0) ? img.width : (int)std::min<UINT>(width, 16384);
-    int h = (height == D3DX_DEFAULT || height == 0) ? img.height : (int)std::min<UINT>(height, 16384);
+    int w = (width == D3DX_DEFAULT || width == 0) ? img.width : (int)std::min<UINT>(width, kMaxImageSide);
+    int h = (height == D3DX_DEFAULT || height == 0) ? img.height : (int)std::min<UINT>(height, kMaxImageSide);
     if (w != img.width || h != img.height) img = Resample(img, w, h);
     int levels = (mipLevels == D3DX_DEFAULT || mipLevels == 0) ? FullChain(w, h)
                                                                : std::min((int)mipLevels, FullChain(w, h));

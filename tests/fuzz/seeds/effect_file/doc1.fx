@@ -1,0 +1,7 @@
+technique Name
+{
+    pass Name
+    {
+        <state assignments>
+    }
+}

@@ -1,0 +1,24 @@
+texture tex0;
+
+technique Additive
+{
+    pass P0
+    {
+        Lighting = false;
+        CullMode = None;
+        ZEnable = false;
+        AlphaBlendEnable = true;
+        SrcBlend = SrcAlpha;
+        DestBlend = One;
+        Texture[0] = tex0;
+        ColorOp[0] = Modulate;
+        ColorArg1[0] = Texture;
+        ColorArg2[0] = Diffuse;
+        AlphaOp[0] = Modulate;
+        AlphaArg1[0] = Texture;
+        AlphaArg2[0] = Diffuse;
+        ColorOp[1] = Disable;
+        AddressU[0] = Clamp;
+        AddressV[0] = Clamp;
+    }
+}

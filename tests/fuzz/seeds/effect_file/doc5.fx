@@ -1,0 +1,29 @@
+texture tex0;
+
+technique Font
+{
+    pass P0
+    {
+        Lighting = false;
+        CullMode = None;
+        ZEnable = false;
+        AlphaBlendEnable = true;
+        SrcBlend = SrcAlpha;
+        DestBlend = InvSrcAlpha;
+        AlphaTestEnable = true;
+        AlphaFunc = Greater;
+        AlphaRef = 0;
+        Texture[0] = tex0;
+        ColorOp[0] = Modulate;
+        ColorArg1[0] = Texture;
+        ColorArg2[0] = Diffuse;
+        AlphaOp[0] = Modulate;
+        AlphaArg1[0] = Texture;
+        AlphaArg2[0] = Diffuse;
+        ColorOp[1] = Disable;
+        MinFilter[0] = Point;
+        MagFilter[0] = Point;
+        AddressU[0] = Clamp;
+        AddressV[0] = Clamp;
+    }
+}
