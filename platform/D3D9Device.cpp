@@ -770,7 +770,10 @@ public:
             if (f == D3DFMT_A1R5G5B5) return D3DFMT_X1R5G5B5;
             return f;
         };
-        if (base(adapterFormat) != base(backBufferFormat)) return D3DERR_NOTAVAILABLE;
+        // A display mode has no alpha: the alpha formats serve only as
+        // back-buffer formats over their opaque twin.
+        if (adapterFormat != base(adapterFormat) || adapterFormat != base(backBufferFormat))
+            return D3DERR_NOTAVAILABLE;
         int modes = SDL_GetNumDisplayModes((int)adapter);
         for (int i = 0; i < modes; i++) {
             SDL_DisplayMode dm;

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -363,6 +365,56 @@ TEST_F(D3D9Display, LitMeshThroughTheFixedFunctionTransform) {
     ASSERT_EQ(S_OK, m_Dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(MV)));
     EXPECT_EQ(0xFFFF0000u, Pixel(320, 240));
     EXPECT_EQ(0xFF000000u, Pixel(10, 10));
+}
+
+TEST_F(D3D9Display, DeviceTypesAnswerFromTheDisplay) {
+    // Xvfb runs a 24-bit screen: only the 32-bit layouts exist full screen.
+    struct Case {
+        D3DFORMAT adapter, back;
+        BOOL windowed;
+        bool ok;
+    } cases[] = {
+        {D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, FALSE, true},  {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, FALSE, true},
+        {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, FALSE, false}, {D3DFMT_R5G6B5, D3DFMT_R5G6B5, FALSE, false},
+        {D3DFMT_X1R5G5B5, D3DFMT_X1R5G5B5, FALSE, false}, {D3DFMT_R5G6B5, D3DFMT_R5G6B5, TRUE, true},
+        {D3DFMT_X8R8G8B8, D3DFMT_D16, TRUE, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.ok, SUCCEEDED(m_D3D->CheckDeviceType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, c.adapter, c.back,
+                                                        c.windowed)))
+            << c.adapter << " " << c.back << " " << c.windowed;
+    D3DDISPLAYMODE mode{};
+    ASSERT_EQ(S_OK, m_D3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode));
+    EXPECT_EQ(D3DFMT_X8R8G8B8, mode.Format);
+}
+
+TEST_F(D3D9Display, EveryExampleOfTheEffectGuideCompilesWithItsFirstTechnique) {
+    std::ifstream f(std::string(QM_SOURCE_DIR) + "/docs/effects.md");
+    std::string doc((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(doc.empty());
+    int examples = 0;
+    size_t at = 0;
+    while ((at = doc.find("```\n", at)) != std::string::npos) {
+        size_t end = doc.find("```", at + 4);
+        ASSERT_NE(std::string::npos, end);
+        std::string block = doc.substr(at + 4, end - at - 4);
+        at = end + 3;
+        if (block.find("technique") == std::string::npos || block.find("<state assignments>") != std::string::npos)
+            continue;
+        examples++;
+        ID3DXEffect* fx = nullptr;
+        ID3DXBuffer* errors = nullptr;
+        ASSERT_EQ(S_OK, D3DXCreateEffect(m_Dev, block.data(), (UINT)block.size(), nullptr, nullptr, 0, nullptr, &fx,
+                                         &errors))
+            << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "") << block;
+        EXPECT_EQ(nullptr, errors) << static_cast<const char*>(errors->GetBufferPointer());
+        SafeRelease(errors);
+        D3DXHANDLE t = nullptr;
+        EXPECT_EQ(S_OK, fx->FindNextValidTechnique(nullptr, &t));
+        EXPECT_EQ(fx->GetTechnique(0), t) << block;
+        fx->Release();
+    }
+    EXPECT_EQ(5, examples);
 }
 
 }  // namespace

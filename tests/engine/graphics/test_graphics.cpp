@@ -469,6 +469,33 @@ TEST_F(GraphicsFake, CameraFrustumAndBoxes) {
     EXPECT_EQ(1u, W().Count("SetTransform 256"));
 }
 
+TEST_F(GraphicsFake, RectanglesOnScreen) {
+    struct Case {
+        int x, y, w, h;
+        bool on;
+    } cases[] = {
+        {0, 0, 10, 10, true},       {630, 470, 20, 20, true},  {-15, 5, 10, 10, false}, {-5, 5, 10, 10, true},
+        {-10, -10, 700, 10, false},  // overhangs both sides of x
+        {-10, 10, 1100, 10, true},   // wider than 1024 counts as on screen
+        {640, 10, 10, 10, false},   {10, 480, 10, 10, false},
+    };
+    for (const Case& c : cases) {
+        CKWindow w("r", c.w, c.h, 0, 0, 8, 8);
+        w.SetPosition(c.x, c.y);
+        EXPECT_EQ(c.on, IsRectOnScreen(&w)) << c.x << "," << c.y << " " << c.w << "x" << c.h;
+    }
+}
+
+TEST_F(GraphicsFake, PlaneFromPointsIsNotNormalised) {
+    const float a[3] = {0, 0, 2}, b[3] = {2, 0, 2}, c[3] = {0, 3, 2};
+    D3DXPLANE p;
+    PlaneFromPoints(&p, a, b, c);
+    EXPECT_EQ(0.0f, p.a);
+    EXPECT_EQ(0.0f, p.b);
+    EXPECT_EQ(6.0f, p.c);
+    EXPECT_EQ(-12.0f, p.d);
+}
+
 TEST_F(GraphicsFake, LightsOnTheDevice) {
     ASSERT_EQ(S_OK, g_Graphics.Init(nullptr));
     W().calls.clear();

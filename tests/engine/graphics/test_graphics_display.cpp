@@ -153,6 +153,19 @@ TEST_F(GraphicsDisplay, MotionBlurBlendsTheFrameOverThePreviousComposite) {
     ExpectNear(0xFF3D3D3D, Pixel(50, 50), 2);
 }
 
+TEST_F(GraphicsDisplay, FullScreenAtTheConfiguredSize) {
+    g_Config.FullScreen = 1;
+    g_Config.BitsPerPixel = 32;
+    Start();
+    EXPECT_FALSE(g_Graphics.GetPresentParams().Windowed);
+    EXPECT_EQ(640u, g_Graphics.GetPresentParams().BackBufferWidth);
+    EXPECT_EQ(D3DFMT_X8R8G8B8, g_Graphics.GetPresentParams().BackBufferFormat);
+    auto w = Window("window.fx", "white.tga", 10, 10, 20, 20, 0xFF00FF00);
+    g_Graphics.SubmitWindow(w.get());
+    ASSERT_EQ(S_OK, g_Graphics.Render());
+    EXPECT_EQ(0xFF00FF00u, Pixel(12, 12));
+}
+
 TEST_F(GraphicsDisplay, GameEffectsCompileOnTheDevice) {
     Start();
     fs::remove_all("data/effects");
