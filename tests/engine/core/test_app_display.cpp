@@ -1,0 +1,105 @@
+// The application shell on the real window under X: the start-up order,
+// the window's client size and one window message per frame.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "engine/core/KApp.h"
+#include "engine/core/KCommandManager.h"
+#include "engine/core/KConfig.h"
+#include "engine/core/KLog.h"
+#include "engine/loader/KLoader.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+class AppDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
+        namespace fs = std::filesystem;
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_Dir = fs::path(QM_TEST_WORK_DIR) / info->name();
+        fs::remove_all(m_Dir);
+        fs::create_directories(m_Dir / "data");
+        ASSERT_EQ(chdir(m_Dir.c_str()), 0);
+        const fs::path data = fs::path(QM_SOURCE_DIR) / "data";
+        fs::create_symlink(data / "quillmar.act", "data/quillmar.act");
+        fs::create_symlink(data / "quillmar.str", "data/quillmar.str");
+        g_CommandManager.Clear();
+        g_Config = kDefaultConfig;
+    }
+    void TearDown() override {
+        g_CommandManager.Clear();
+        [[maybe_unused]] int rc = chdir(QM_TEST_WORK_DIR);
+    }
+    std::filesystem::path m_Dir;
+};
+
+}  // namespace
+
+TEST_F(AppDisplay, StartsUpWithTheConfiguredClientSizeAndWritesDefaultSettings) {
+    {
+        CKApp app;
+        ASSERT_EQ(app.Init(nullptr, "Astral Heron"), S_OK) << ReadFile("quillmar.log");
+        RECT client{};
+        ASSERT_TRUE(GetClientRect(app.GetWindowHandle(), &client));
+        EXPECT_EQ(client.right - client.left, 640);
+        EXPECT_EQ(client.bottom - client.top, 480);
+        EXPECT_EQ(g_TotalTime, 0.0f);
+        // Written at once when the file could not be read.
+        EXPECT_NE(ReadFile("quillmar.cfg").find("ScreenWidth 640"), std::string::npos);
+        Sleep(20);
+        EXPECT_EQ(app.Frame(), S_OK);
+        // The first frame measures the time since the clock base was taken.
+        EXPECT_GT(g_FrameDelta, 0.015f);
+        EXPECT_LT(g_FrameDelta, 2.0f);
+        EXPECT_EQ(ReadFile("quillmar.log").find("Can't"), std::string::npos) << ReadFile("quillmar.log");
+        g_Config.SoundVolume = 0.75f;
+    }
+    EXPECT_NE(ReadFile("quillmar.cfg").find("SoundVolume 0.75"), std::string::npos);
+}
+
+TEST_F(AppDisplay, AMissingActionsFileStopsStartUpWithItsLine) {
+    std::filesystem::remove("data/quillmar.act");
+    CKApp app;
+    EXPECT_EQ(app.Init(nullptr, "Astral Heron"), E_FAIL);
+    const std::string log = ReadFile("quillmar.log");
+    EXPECT_NE(log.find("Can't load actions\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Can't load strings"), std::string::npos) << log;
+}
+
+TEST_F(AppDisplay, TypedKeysArriveOneWindowMessagePerFrame) {
+    CKApp app;
+    ASSERT_EQ(app.Init(nullptr, "Astral Heron"), S_OK);
+    for (int i = 0; i < 20; ++i) {
+        app.Frame();
+        g_CommandManager.Update();
+    }
+    ASSERT_EQ(std::system("xdotool type --delay 0 ab >/dev/null 2>&1"), 0);
+    Sleep(300);
+    std::string typed;
+    int framesWithKey = 0;
+    for (int i = 0; i < 200 && typed.size() < 2; ++i) {
+        app.Frame();
+        if (auto* keys = g_CommandManager.GetCommands("interface")) {
+            EXPECT_LE(keys->size(), 1u) << "one message per frame";
+            for (const CommandRecord& k : *keys) {
+                typed += static_cast<char>(std::atoi(k.param.c_str()));
+                ++framesWithKey;
+            }
+        }
+        g_CommandManager.Update();
+    }
+    EXPECT_EQ(typed, "ab");
+    EXPECT_EQ(framesWithKey, 2);
+}
