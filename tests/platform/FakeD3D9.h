@@ -20,11 +20,13 @@ struct World {
     std::set<std::string> failing;  // method names that return E_FAIL
     std::string rejectShaderContaining = "#error";
     bool failCreateD3D = false;
+    bool recording = true;  // off: the device only keeps state (benchmarks)
     int liveObjects = 0;
     int texturesCreated = 0;
     D3DPRESENT_PARAMETERS lastParams{};
     bool Fails(const char* name) const { return failing.count(name) != 0; }
     void Record(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+        if (!recording) return;
         char buf[256];
         va_list ap;
         va_start(ap, fmt);

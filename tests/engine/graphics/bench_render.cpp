@@ -1,7 +1,8 @@
 // Frame cost of the window path: 2,000 windows in 200 batches (runs of 10
 // consecutive windows sharing an effect and a texture) through
 // CKGraphics::Render, which fills the dynamic buffers and draws. Measured on
-// the recording device (the renderer's own CPU work) and, when an X server
+// the recording device with its recording off (the renderer's and the
+// effects' own CPU work) and, when an X server
 // is there, on the OpenGL device (Mesa llvmpipe under Xvfb).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -57,6 +58,7 @@ struct Scene {
             if (!window) return false;
         } else {
             fake::Install();
+            fake::TheWorld().recording = false;
         }
         if (FAILED(g_Graphics.Init(window))) return false;
         for (int i = 0; i < kWindows; i++) {
