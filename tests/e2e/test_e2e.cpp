@@ -357,3 +357,47 @@ TEST_F(EndToEnd, FromTheStartUpPictureThroughTheMenusToANewGameAndOut) {
                 firstMenu, menuFrames, menuShownAt, menuFrames / 0.5);
     EXPECT_GT(firstMenu, 0.0);
 }
+
+// Figures for the record, run on request (QM_E2E_MEASURE=<runs>): the time
+// from the start of the process to the first fully shown main-menu frame
+// when nothing is pressed, and the frame rate on the idle main menu; the
+// median over the runs.
+TEST_F(EndToEnd, MeasureStartUpAndMenuFrameRate) {
+    const char* runsText = getenv("QM_E2E_MEASURE");
+    if (!runsText) GTEST_SKIP() << "set QM_E2E_MEASURE=<runs> to measure";
+    const int runs = std::max(1, std::atoi(runsText));
+    std::vector<double> firstFrames, menus, rates;
+    for (int run = 0; run < runs; ++run) {
+        const fs::path swapLog = m_Dir / ("frames" + std::to_string(run) + ".txt");
+        fs::remove(m_Dir / "quillmar.cfg");
+        GameProcess game(m_Dir, swapLog);
+        m_Window.clear();
+        ASSERT_TRUE(FindWindow());
+        std::this_thread::sleep_for(8000ms);
+        const std::vector<Frame> frames = ReadSwapLog(swapLog);
+        Key("Escape");
+        ASSERT_TRUE(game.Wait(10s));
+        ASSERT_GT(frames.size(), 50u);
+        const Frame& reference = frames.back();
+        double firstMenu = -1.0;
+        for (const Frame& f : frames)
+            if (Similar(f, reference) && !Dark(f)) {
+                firstMenu = f.t;
+                break;
+            }
+        int count = 0;
+        for (const Frame& f : frames)
+            if (f.t > reference.t - 2.0) ++count;
+        firstFrames.push_back(frames.front().t);
+        menus.push_back(firstMenu);
+        rates.push_back(count / 2.0);
+        std::printf("[figures] run %d: first frame %.3f s, main menu shown %.3f s, %.1f fps on the menu\n", run,
+                    frames.front().t, firstMenu, count / 2.0);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("[figures] median of %d runs: first frame %.3f s, main menu shown %.3f s, %.1f fps\n", runs,
+                median(firstFrames), median(menus), median(rates));
+}
