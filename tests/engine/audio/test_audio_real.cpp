@@ -130,6 +130,10 @@ TEST(RealMusic, FadeInRisesOverAThirdOfASecond) {
         CKMusic music;
         music.SetVolume(1.0f);
         ASSERT_EQ(music.Play("tone.mp3", true), S_OK);
+        // The first update of the frame puts the level to the start of the
+        // fade at once.
+        g_FrameDelta = 0.0f;
+        music.Update();
         Clock::time_point start = Clock::now(), last = start;
         while (Clock::now() - start < std::chrono::milliseconds(1200)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -141,12 +145,11 @@ TEST(RealMusic, FadeInRisesOverAThirdOfASecond) {
         EXPECT_FLOAT_EQ(music.GetFadeLevel(), 1.0f);
     }
     std::vector<float> out = ReadOutput();
-    // The first update puts the level down to the start of the fade; Run has
-    // set the full volume just before, so look from 50 ms on.
-    double early = Rms(out, 44100 / 20, 44100 / 10);
+    // The first tenth of a second is still near silence.
+    double early = Rms(out, 0, 44100 / 10);
     double late = Rms(out, 44100 * 6 / 10, 44100);
     EXPECT_GT(late, 0.15);
-    EXPECT_LT(early, late * 0.6);
+    EXPECT_LT(early, late * 0.25);
 }
 
 TEST(RealMusic, GameTracksDecode) {
