@@ -102,13 +102,13 @@ std::vector<Frame> ReadSwapLog(const fs::path& path) {
     return frames;
 }
 
-bool Similar(const Frame& a, const Frame& b) {
+bool Similar(const Frame& a, const Frame& b, int tolerance = 24) {
     if (a.samples.size() != 9 || b.samples.size() != 9) return false;
     int close = 0;
     for (size_t i = 0; i < 9; ++i) {
         int d = 0;
         for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(a.samples[i][k] - b.samples[i][k]));
-        if (d <= 24) ++close;
+        if (d <= tolerance) ++close;
     }
     return close >= 8;
 }
@@ -243,7 +243,39 @@ protected:
         }
         m_Shots.push_back(file);
     }
-    void Settle() { std::this_thread::sleep_for(900ms); }
+    // Frames until the picture has been still for a moment, is not black
+    // and (when given) differs from `unlike`; the last frame, or an empty
+    // one on timeout.
+    Frame WaitSettled(const Frame* unlike, std::chrono::milliseconds timeout = 15s) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(50ms);
+            const std::vector<Frame> frames = ReadSwapLog(m_SwapLog);
+            if (frames.size() < 4) continue;
+            const Frame& last = frames.back();
+            if (Dark(last) || (unlike && Similar(last, *unlike))) continue;
+            int still = 0;
+            bool moved = false;
+            for (size_t i = frames.size(); i-- > 0 && frames[i].t > last.t - 0.3;) {
+                // A still screen repeats its colours almost exactly; a fade
+                // moves them every frame.
+                if (!Similar(frames[i], last, 3)) moved = true;
+                ++still;
+            }
+            if (!moved && still >= 3 && frames.front().t < last.t - 0.3) return last;
+        }
+        return Frame{};
+    }
+    // After an action: the next screen has settled and differs from the
+    // one before.
+    void Settle(const std::string& what) {
+        const Frame next = WaitSettled(&m_Screen);
+        ASSERT_FALSE(next.samples.empty()) << what << ": the screen did not change";
+        m_Screen = next;
+    }
+
+    fs::path m_SwapLog;
+    Frame m_Screen;
 
     fs::path m_Dir;
     fs::path m_Interfaces;
@@ -255,55 +287,62 @@ protected:
 }  // namespace
 
 TEST_F(EndToEnd, FromTheStartUpPictureThroughTheMenusToANewGameAndOut) {
-    const fs::path swapLog = m_Dir / "frames.txt";
-    GameProcess game(m_Dir, swapLog);
+    m_SwapLog = m_Dir / "frames.txt";
+    GameProcess game(m_Dir, m_SwapLog);
     ASSERT_TRUE(FindWindow()) << "the game window did not appear";
     // The developer picture, revealed from black.
-    std::this_thread::sleep_for(600ms);
+    m_Screen = WaitSettled(nullptr);
+    ASSERT_FALSE(m_Screen.samples.empty()) << "no picture";
     Shot("01_developer_picture");
     // A key within the first second after the reveal skips it.
+    const double keyAt = ReadSwapLog(m_SwapLog).back().t;
     Key("space");
-    std::this_thread::sleep_for(1200ms);
+    Settle("skip");
+    const double menuShownAt = m_Screen.t;
+    EXPECT_LT(menuShownAt - keyAt, 2.5) << "the picture was not skipped";
     ASSERT_TRUE(game.Running());
     Shot("02_main_menu");
-    const double menuShownAt = ReadSwapLog(swapLog).back().t;
+    const Frame menu = m_Screen;
 
     Click("main.int", "options");
-    Settle();
+    Settle("options");
     Shot("03_options");
     Click("options.int", "max_music");
     Click("options.int", "min_sound");
     std::this_thread::sleep_for(200ms);
     Shot("04_options_changed");
     Click("options.int", "menu");
-    Settle();
+    Settle("back from the options");
 
     Click("main.int", "credits");
-    Settle();
+    Settle("high scores");
     Shot("05_high_scores");
     Click("credits.int", "menu");
-    Settle();
+    Settle("back from the high scores");
 
     Click("main.int", "load_game");
-    Settle();
+    Settle("level choice");
     Shot("06_level_choice");
     Click("load.int", "save2");
-    Settle();
+    Settle("difficulty");
     Shot("07_difficulty");
     Click("select.int", "menu");
-    Settle();
+    Settle("back from the difficulty");
 
     Click("main.int", "new_game");
-    std::this_thread::sleep_for(600ms);
+    Settle("loading screen");
     Shot("08_loading");
-    std::this_thread::sleep_for(1000ms);
+    // The level has started behind the title: a fade out and in again.
+    std::this_thread::sleep_for(1500ms);
+    m_Screen = WaitSettled(nullptr);
     // Back out: Esc pauses the level into the dialog, "yes" ends the game.
     Key("Escape");
-    std::this_thread::sleep_for(300ms);
+    Settle("pause dialog");
     Shot("09_pause_dialog");
     Click("sure.int", "yes");
-    std::this_thread::sleep_for(1500ms);
+    Settle("end of the game");
     Shot("10_back_in_the_menu");
+    EXPECT_TRUE(Similar(m_Screen, menu)) << "the main menu is not back";
     ASSERT_TRUE(game.Running());
 
     Key("Escape");
@@ -338,7 +377,7 @@ TEST_F(EndToEnd, FromTheStartUpPictureThroughTheMenusToANewGameAndOut) {
 
     // Figures: start-up to the first fully shown main-menu frame, and the
     // frame rate on the idle main menu.
-    const std::vector<Frame> frames = ReadSwapLog(swapLog);
+    const std::vector<Frame> frames = ReadSwapLog(m_SwapLog);
     ASSERT_GT(frames.size(), 20u);
     const Frame* reference = nullptr;
     for (const Frame& f : frames)
@@ -346,7 +385,7 @@ TEST_F(EndToEnd, FromTheStartUpPictureThroughTheMenusToANewGameAndOut) {
     ASSERT_NE(reference, nullptr);
     double firstMenu = -1.0;
     for (const Frame& f : frames)
-        if (Similar(f, *reference) && !Dark(f)) {
+        if (Similar(f, *reference, 6) && !Dark(f)) {
             firstMenu = f.t;
             break;
         }
@@ -381,7 +420,7 @@ TEST_F(EndToEnd, MeasureStartUpAndMenuFrameRate) {
         const Frame& reference = frames.back();
         double firstMenu = -1.0;
         for (const Frame& f : frames)
-            if (Similar(f, reference) && !Dark(f)) {
+            if (Similar(f, reference, 6) && !Dark(f)) {
                 firstMenu = f.t;
                 break;
             }
