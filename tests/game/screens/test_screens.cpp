@@ -430,7 +430,8 @@ TEST_F(Records, ACutFileKeepsItsCompleteRecordsAndAnUnreadableOneIsReplaced) {
     PutInt(plain, 5);
     PutRecord(plain, "Kept", 700);
     PutRecord(plain, "Lost", 600);
-    plain.resize(plain.size() - 2);
+    plain.pop_back();
+    plain.pop_back();
     WriteScrambled("data/records.dat", plain);
     {
         CKCredits credits;
