@@ -86,7 +86,9 @@ void Game::UpdateLevel(float dt) {
     // The world's ships, the bullets, the bonuses and the level screen are
     // updated here; until they exist the level's title stays on screen.
     if (!m_Interface) return;
-    if (CKLoading* loading = m_Interface->GetLoading()) loading->CKInterface::Update(dt);
+    // While the screen manager still shows the title itself, it draws it.
+    CKLoading* loading = m_Interface->GetLoading();
+    if (loading && !loading->IsVisible()) loading->CKInterface::Update(dt);
 }
 
 void Game::StartGame(int) {

@@ -446,3 +446,40 @@ TEST_F(EmptyScreens, ScreensWithoutTheirFilesNeitherCrashNorStopTheFades) {
     EXPECT_EQ(m_Gi->GetCurrentScreen(), static_cast<CKInterface*>(m_Gi->GetOptions()));
     EXPECT_EQ(m_FadeOuts, 1);
 }
+
+TEST_F(ScreenManager, TheFinalPictureShowsItsTextThenLeavesTheGameForTheMenus) {
+    ToRunningLevel();
+    Post("change_interface", "final", "");
+    Frame();
+    ASSERT_TRUE(RunUntil([&] { return m_Gi->GetState() == kStateFinalPicture; }));
+    CKSplash* splash = m_Gi->GetSplash();
+    EXPECT_EQ(splash->GetWindow("splash")->GetTextureName(0), "final.tga");
+    CKWindow* text = splash->GetWindow("text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->IsVisible());
+    auto* box = dynamic_cast<CKTextBox*>(text);
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->GetLines().empty());
+    ASSERT_TRUE(RunUntil([&] { return FadeIdle(); }));
+    ResetCounts();
+    // Ten seconds, or a key, lead back: the game is left behind a fade.
+    m_Time = 0.0f;
+    ASSERT_TRUE(RunUntil([&] { return m_Gi->GetState() == kStateRunning; }));
+    EXPECT_NEAR(m_Time, 10.0f, 0.05f);
+    EXPECT_EQ(g_InMenus, 1);
+    EXPECT_FALSE(m_Gi->IsGameOn());
+}
+
+TEST_F(ScreenManager, NewGameAndStartLoadGameRecordsAreHandled) {
+    ToMenus();
+    Post("game_interface", "start_load_game", "");
+    Post("change_interface", "options", "5,5");
+    Frame();
+    ASSERT_TRUE(RunUntil([&] { return FadeIdle(); }));
+    // The pending level start goes out with the reveal.
+    EXPECT_EQ(m_LevelStarts, 1);
+    Post("change_game_mode", "new_game", "");
+    Frame();
+    EXPECT_TRUE(m_Gi->IsGameOn());
+    EXPECT_TRUE(m_Gi->IsRunning());
+}
