@@ -206,7 +206,7 @@ HRESULT CKGraphics::Init(HWND window) {
 
     m_pTextureManager = new CKTextureManager(m_pDevice);
     m_pEffectManager = new CKEffectManager(m_pDevice);
-    m_AspectRatio = (float)g_Config.ScreenWidth / (float)g_Config.ScreenHeight;
+    m_AspectRatio = g_Config.ScreenHeight != 0 ? (float)g_Config.ScreenWidth / (float)g_Config.ScreenHeight : 1.0f;
 
     IDirect3DDevice9* d = m_pDevice;
     d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
@@ -422,7 +422,8 @@ HRESULT CKGraphics::SetDirectionalLight(const float direction[3], const float co
 
 int CKGraphics::GetBlurAlpha() const {
     double alpha = (1.0 - (double)m_BlurAmount) * 255.0;
-    if (!(alpha >= 0.0)) return 0;  // negative (amount above 1) or NaN
+    if (alpha != alpha) return 255;  // an unreadable amount blurs nothing
+    if (alpha < 0.0) return 0;       // amounts above 1 keep the previous frames
     if (alpha >= 255.0) return 255;
     return (int)alpha;
 }
@@ -663,13 +664,12 @@ HRESULT CKGraphics::DrawBucket(const RenderBucket& bucket, const std::vector<Mes
 }
 
 HRESULT CKGraphics::DrawWindowBatches() {
-    static std::set<std::string> reportedNoTex0;
     for (const Window2DBatch& batch : m_WindowBatches) {
         EffectRecord* record = m_pEffectManager ? m_pEffectManager->GetEffect(batch.effectName) : nullptr;
         if (!record) continue;  // the effect manager has logged why
         ID3DXEffect* fx = record->effect;
         if (record->textureParams.empty()) {
-            if (reportedNoTex0.insert(batch.effectName).second)
+            if (m_ReportedNoTex0.insert(batch.effectName).second)
                 Log("effect \"%s\" has no \"tex0\" parameter: its windows are not drawn\n", batch.effectName.c_str());
             continue;
         }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 #include "platform/D3D9.h"
@@ -210,6 +211,8 @@ private:
     // Over-capacity reports are made once per run, not every frame.
     bool m_MeshOverflowLogged;
     bool m_WindowOverflowLogged;
+    // Window effects without "tex0", reported once each.
+    std::set<std::string> m_ReportedNoTex0;
 };
 
 extern CKGraphics g_Graphics;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -178,7 +179,8 @@ struct BlurCase {
 };
 
 TEST_F(GraphicsFake, MotionBlurSetUpAndAlpha) {
-    const BlurCase cases[] = {{0.0f, 0, 255}, {0.4f, 1, 152}, {-0.5f, 1, 255}, {2.0f, 1, 0}, {1.0f, 1, 0}};
+    const BlurCase cases[] = {{0.0f, 0, 255}, {0.4f, 1, 152}, {-0.5f, 1, 255},
+                              {2.0f, 1, 0},   {1.0f, 1, 0},   {std::nanf(""), 1, 255}};
     for (const BlurCase& c : cases) {
         fake::Install();
         g_Config.MotionBlur = c.amount;
