@@ -7,6 +7,7 @@
 
 #include "platform/D3DX9.h"
 #include "platform/D3DXEffect.h"
+#include "tests/engine/graphics/GraphicsTestSupport.h"
 #include "tests/platform/FakeD3D9.h"
 
 namespace {
@@ -263,6 +264,60 @@ TEST_F(EffectOnFake, NoValidTechniqueIsReported) {
     EXPECT_EQ(nullptr, t);
     EXPECT_NE(std::string::npos, m_Errors.find("technique A, pass P, pixel shader:"));
     EXPECT_EQ(E_FAIL, m_Fx->Begin(nullptr, 0));
+}
+
+TEST_F(EffectOnFake, CubeMapsFromOneImage) {
+    const DWORD colours[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+    // Six 2 x 2 faces side by side, then the same stacked.
+    gfxtest::WriteFile("cube_strip.tga", gfxtest::MakeTga(12, 2, [&](int x, int) { return colours[x / 2]; }));
+    gfxtest::WriteFile("cube_column.tga", gfxtest::MakeTga(2, 12, [&](int, int y) { return colours[y / 2]; }));
+    gfxtest::WriteFile("cube_sky.tga", gfxtest::SolidTga(3, 5, 0xFF102030));
+    for (const char* name : {"cube_strip.tga", "cube_column.tga"}) {
+        IDirect3DCubeTexture9* cube = nullptr;
+        ASSERT_EQ(S_OK, D3DXCreateCubeTextureFromFileA(m_Dev, name, &cube)) << name;
+        auto* fc = static_cast<fake::CubeTexture*>(cube);
+        EXPECT_EQ(2, fc->edge);
+        for (int f = 0; f < 6; f++) EXPECT_EQ(colours[f], fc->Texel(f, 1, 1)) << name << " face " << f;
+        cube->Release();
+    }
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(S_OK, D3DXCreateCubeTextureFromFileA(m_Dev, "cube_sky.tga", &cube));
+    auto* fc = static_cast<fake::CubeTexture*>(cube);
+    EXPECT_EQ(3, fc->edge);
+    for (int f = 0; f < 6; f++) EXPECT_EQ(0xFF102030u, fc->Texel(f, 2, 2));
+    cube->Release();
+    EXPECT_EQ(D3DERR_NOTFOUND, D3DXCreateCubeTextureFromFileA(m_Dev, "no_such_cube.tga", &cube));
+    gfxtest::WriteFile("cube_bad.tga", "not a picture");
+    EXPECT_EQ(D3DXERR_INVALIDDATA, D3DXCreateCubeTextureFromFileA(m_Dev, "cube_bad.tga", &cube));
+    EXPECT_EQ(nullptr, cube);
+}
+
+TEST_F(EffectOnFake, TexturesFromImagesInMemory) {
+    std::string tga = gfxtest::MakeTga(5, 3, [](int x, int y) { return x == 4 && y == 2 ? 0x80FF0000u : 0xFF00FF00u; });
+    IDirect3DTexture9* t = nullptr;
+    D3DXIMAGE_INFO info{};
+    ASSERT_EQ(S_OK, D3DXCreateTextureFromFileInMemoryEx(m_Dev, tga.data(), (UINT)tga.size(), D3DX_DEFAULT, D3DX_DEFAULT,
+                                                        D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                                        D3DX_DEFAULT, 0, &info, nullptr, &t));
+    auto* ft = static_cast<fake::Texture*>(t);
+    EXPECT_EQ(5u, info.Width);
+    EXPECT_EQ(3u, info.Height);
+    EXPECT_EQ(D3DFMT_A8R8G8B8, ft->format);
+    EXPECT_EQ(3u, t->GetLevelCount());  // 5x3, 2x1, 1x1
+    DWORD last;
+    std::memcpy(&last, &ft->data[0].bits[(2 * 5 + 4) * 4], 4);
+    EXPECT_EQ(0x80FF0000u, last);
+    t->Release();
+    // Empty data and a bare header are refused.
+    for (size_t n : {size_t(0), size_t(10)}) {
+        EXPECT_EQ(D3DXERR_INVALIDDATA, D3DXCreateTextureFromFileInMemory(m_Dev, tga.data(), (UINT)n, &t)) << n;
+        EXPECT_EQ(nullptr, t);
+    }
+    // A header claiming a picture larger than any texture is refused before decoding.
+    std::string huge = tga;
+    huge[12] = 0;
+    huge[13] = (char)0x80;  // 32768 wide
+    EXPECT_EQ(D3DXERR_INVALIDDATA, D3DXCreateTextureFromFileInMemory(m_Dev, huge.data(), (UINT)huge.size(), &t));
 }
 
 }  // namespace

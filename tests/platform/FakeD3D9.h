@@ -103,7 +103,10 @@ public:
 
 class CubeTexture final : public Obj<IDirect3DCubeTexture9> {
 public:
-    explicit CubeTexture(int e) : edge(e), bits((size_t)e * e * 4) {}
+    explicit CubeTexture(int e) : edge(e) {
+        for (auto& f : faces) f.assign((size_t)e * e * 4, 0);
+        scratch.assign((size_t)e * e * 4, 0);
+    }
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
     DWORD GetLevelCount() override { return 1; }
     HRESULT GetLevelDesc(UINT, D3DSURFACE_DESC* d) override {
@@ -111,14 +114,23 @@ public:
         d->Width = d->Height = (UINT)edge;
         return S_OK;
     }
-    HRESULT LockRect(D3DCUBEMAP_FACES, UINT, D3DLOCKED_RECT* lr, const RECT*, DWORD) override {
-        lr->Pitch = edge * 4;
-        lr->pBits = bits.data();
+    // Level 0 of each face is kept; smaller levels go to a scratch area.
+    HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* lr, const RECT*, DWORD) override {
+        if (face < 0 || face > 5) return D3DERR_INVALIDCALL;
+        int e = edge >> level;
+        lr->Pitch = (e > 0 ? e : 1) * 4;
+        lr->pBits = level == 0 ? faces[face].data() : scratch.data();
         return S_OK;
     }
     HRESULT UnlockRect(D3DCUBEMAP_FACES, UINT) override { return S_OK; }
+    DWORD Texel(int face, int x, int y) const {
+        DWORD v;
+        std::memcpy(&v, &faces[face][((size_t)y * edge + x) * 4], 4);
+        return v;
+    }
     int edge;
-    std::vector<uint8_t> bits;
+    std::vector<uint8_t> faces[6];
+    std::vector<uint8_t> scratch;
 };
 
 class Surface final : public Obj<IDirect3DSurface9> {

@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/KConfig.h"
 #include "engine/core/KLog.h"
+#include "engine/graphics/K3DObject.h"
 #include "engine/graphics/KEffectManager.h"
 #include "engine/graphics/KGraphics.h"
 #include "engine/graphics/KTextureManager.h"
@@ -164,6 +167,43 @@ TEST_F(GraphicsDisplay, FullScreenAtTheConfiguredSize) {
     g_Graphics.SubmitWindow(w.get());
     ASSERT_EQ(S_OK, g_Graphics.Render());
     EXPECT_EQ(0xFF00FF00u, Pixel(12, 12));
+}
+
+// The effect guide's mesh example: GLSL with the engine's matrices and
+// light, drawing MeshVertex geometry from the mesh buckets.
+TEST_F(GraphicsDisplay, MeshPartsDrawThroughTheirGlslEffect) {
+    std::ifstream f(std::string(QM_SOURCE_DIR) + "/docs/effects.md");
+    std::string doc((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    size_t at = doc.find("### Mesh with GLSL");
+    ASSERT_NE(std::string::npos, at);
+    size_t start = doc.find("```\n", at) + 4;
+    WriteFile("data/effects/mesh.fx", doc.substr(start, doc.find("```", start) - start));
+    Start();
+    CameraParams cam;
+    cam.eye = D3DXVECTOR3(0, 0, -5);
+    cam.lookAt = D3DXVECTOR3(0, 0, 0);
+    ASSERT_EQ(S_OK, g_Graphics.SetCamera(cam));
+    const float colour[4] = {1, 1, 1, 1};
+    const float intoScreen[3] = {0, 0, 1};
+    g_Graphics.SetDirectionalLight(intoScreen, colour);
+    auto v = [](float x, float y, float u, float w) {
+        return MeshVertex{x, y, 0, 0, 0, -1, 0xFFFFFFFF, 0, u, w, 0, 0};
+    };
+    std::vector<MeshVertex> verts = {v(-1, 1, 0, 0), v(1, 1, 1, 0), v(1, -1, 1, 1), v(-1, -1, 0, 1)};
+    CK3DObject part("quad", verts, {0, 1, 2, 0, 2, 3});
+    part.SetEffectName("mesh.fx");
+    part.SetTextureName("white.tga", 0);
+    g_Graphics.SubmitMesh(&part);
+    ASSERT_EQ(S_OK, g_Graphics.Render());
+    EXPECT_EQ(0xFFFFFFFFu, Pixel(320, 240));
+    EXPECT_EQ(0xFF000000u, Pixel(20, 20));
+    // Light from the side: only the effect's ambient quarter remains.
+    const float sideways[3] = {1, 0, 0};
+    g_Graphics.SetDirectionalLight(sideways, colour);
+    g_Graphics.SubmitMesh(&part);
+    ASSERT_EQ(S_OK, g_Graphics.Render());
+    ExpectNear(0xFF404040, Pixel(320, 240), 1);
+    EXPECT_EQ("", ReadLog());
 }
 
 TEST_F(GraphicsDisplay, GameEffectsCompileOnTheDevice) {
