@@ -60,6 +60,10 @@ protected:
     std::atomic<ULONG> m_Refs{1};
 };
 
+// Texture uploads bind on a unit that drawing never uses, so that the
+// drawing units keep what the device last bound there.
+constexpr GLenum kUploadUnit = GL_TEXTURE0 + 16;
+
 // The GL context outlives the device while any of its resources lives:
 // Direct3D lets resources be released after their device, and the engine
 // does so (the blur surfaces go after the device).
@@ -68,6 +72,9 @@ struct SharedContext {
     Uint32 windowId = 0;
     SDL_GLContext context = nullptr;
     int refs = 1;
+    // Counts deleted textures: a deleted texture leaves the units it was
+    // bound to, so the device's record of bound textures goes stale.
+    unsigned textureDeletions = 0;
     // Makes the context current; false once the window or the video
     // subsystem is gone (then GL objects are left to the process's end).
     bool Use() {
@@ -1178,6 +1185,9 @@ private:
     GLuint m_FBO = 0, m_VAO = 0, m_UPBuffer = 0;
     GLuint m_Samplers[D3D_MAX_STAGES] = {};
     bool m_SamplerDirty[D3D_MAX_STAGES] = {};
+    // What the drawing units hold (2-D on 0..7, cube on 8..15); ~0 unknown.
+    GLuint m_BoundUnits[16];
+    unsigned m_BoundGeneration = ~0u;
     GLTexture* m_BackBufferTexture = nullptr;
     GLSurface* m_BackBuffer = nullptr;
     GLSurface* m_AutoDepth = nullptr;
@@ -1208,7 +1218,9 @@ private:
     GLuint m_FixedVS = 0, m_FixedPS = 0;
     // Fixed-function pixel stages compiled for each combination of stage
     // states met, so that a frame runs only the operations it uses.
-    std::map<std::string, GLuint> m_FixedPixelShaders;
+    std::map<std::vector<DWORD>, GLuint> m_FixedPixelShaders;
+    std::vector<DWORD> m_LastPixelKey;
+    GLuint m_LastPixelShader = 0;
     std::map<std::pair<GLuint, GLuint>, Program> m_Programs;
 
     bool m_Capture = false;
@@ -1228,6 +1240,7 @@ GLTexture::GLTexture(SharedContext* ctx, int w, int h, int levelCount, DWORD use
     GLFormat gl;
     FormatToGL(fmt, gl);
     glGenTextures(1, &id);
+    glActiveTexture(kUploadUnit);
     glBindTexture(GL_TEXTURE_2D, id);
     data.resize((size_t)levels);
     int lw = w, lh = h;
@@ -1251,6 +1264,7 @@ GLTexture::GLTexture(SharedContext* ctx, int w, int h, int levelCount, DWORD use
     if (use & D3DUSAGE_RENDERTARGET) {
         // Render targets start black, as a cleared surface.
         std::vector<uint8_t> zero((size_t)w * h * bpp, 0);
+        glActiveTexture(kUploadUnit);
         glBindTexture(GL_TEXTURE_2D, id);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, gl.format, gl.type, zero.data());
         glBindTexture(GL_TEXTURE_2D, 0);
@@ -1258,6 +1272,7 @@ GLTexture::GLTexture(SharedContext* ctx, int w, int h, int levelCount, DWORD use
 }
 
 GLTexture::~GLTexture() {
+    user.ctx->textureDeletions++;
     if (user.ctx->Use()) glDeleteTextures(1, &id);
 }
 
@@ -1308,6 +1323,7 @@ HRESULT GLTexture::UnlockRect(UINT level) {
     user.ctx->Use();
     GLFormat gl;
     FormatToGL(format, gl);
+    glActiveTexture(kUploadUnit);
     glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, (GLint)level, 0, 0, l.width, l.height, gl.format, gl.type, l.bits.data());
@@ -1327,6 +1343,7 @@ GLCubeTexture::GLCubeTexture(SharedContext* ctx, int edgeLength, int levelCount,
     GLFormat gl;
     FormatToGL(fmt, gl);
     glGenTextures(1, &id);
+    glActiveTexture(kUploadUnit);
     glBindTexture(GL_TEXTURE_CUBE_MAP, id);
     for (int f = 0; f < 6; f++) {
         data[f].resize((size_t)levels);
@@ -1343,6 +1360,7 @@ GLCubeTexture::GLCubeTexture(SharedContext* ctx, int edgeLength, int levelCount,
 }
 
 GLCubeTexture::~GLCubeTexture() {
+    user.ctx->textureDeletions++;
     if (user.ctx->Use()) glDeleteTextures(1, &id);
 }
 
@@ -1370,6 +1388,7 @@ HRESULT GLCubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
     user.ctx->Use();
     GLFormat gl;
     FormatToGL(format, gl);
+    glActiveTexture(kUploadUnit);
     glBindTexture(GL_TEXTURE_CUBE_MAP, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, (GLint)level, 0, 0, l.width, l.height, gl.format, gl.type,
@@ -1451,6 +1470,10 @@ HRESULT GLDevice::Create(HWND window, D3DPRESENT_PARAMETERS* pp) {
     glGenVertexArrays(1, &m_VAO);
     glGenBuffers(1, &m_UPBuffer);
     glGenSamplers(D3D_MAX_STAGES, m_Samplers);
+    for (int i = 0; i < D3D_MAX_STAGES; i++) {
+        glBindSampler((GLuint)i, m_Samplers[i]);
+        glBindSampler((GLuint)(8 + i), m_Samplers[i]);
+    }
     m_BackBufferTexture = new GLTexture(m_Ctx, (int)pp->BackBufferWidth, (int)pp->BackBufferHeight, 1,
                                         D3DUSAGE_RENDERTARGET, pp->BackBufferFormat, D3DPOOL_DEFAULT);
     m_BackBuffer = new GLSurface(m_Ctx, m_BackBufferTexture, 0);
@@ -1643,7 +1666,8 @@ HRESULT GLDevice::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
 }
 
 GLuint GLDevice::FixedPixelShader() {
-    std::string key;
+    std::vector<DWORD> key;
+    key.reserve(48);
     int stages = 0;
     int kinds[4] = {0, 0, 0, 0};
     for (int s = 0; s < 4; s++) {
@@ -1653,14 +1677,19 @@ GLuint GLDevice::FixedPixelShader() {
         for (D3DTEXTURESTAGESTATETYPE k : {D3DTSS_COLOROP, D3DTSS_COLORARG0, D3DTSS_COLORARG1, D3DTSS_COLORARG2,
                                            D3DTSS_ALPHAOP, D3DTSS_ALPHAARG0, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2,
                                            D3DTSS_RESULTARG, D3DTSS_TEXCOORDINDEX})
-            key += std::to_string(m_TSS[s][k]) + ",";
-        key += std::to_string(kinds[s]) + ";";
+            key.push_back(m_TSS[s][k]);
+        key.push_back((DWORD)kinds[s]);
         stages++;
     }
     bool specular = m_RS[D3DRS_SPECULARENABLE] != 0;
-    key += specular ? "s" : "-";
+    key.push_back(specular ? 1 : 0);
+    if (m_LastPixelShader && key == m_LastPixelKey) return m_LastPixelShader;
     auto found = m_FixedPixelShaders.find(key);
-    if (found != m_FixedPixelShaders.end()) return found->second ? found->second : m_FixedPS;
+    if (found != m_FixedPixelShaders.end()) {
+        m_LastPixelKey = key;
+        m_LastPixelShader = found->second ? found->second : m_FixedPS;
+        return m_LastPixelShader;
+    }
 
     std::string src = "uniform vec4 qm_TextureFactor;\nuniform vec4 qm_StageConstant[4];\nvoid main()\n{\n"
                       "    vec4 current = vDiffuse;\n    vec4 temp = vec4(0.0);\n    vec4 tex;\n";
@@ -1703,7 +1732,9 @@ GLuint GLDevice::FixedPixelShader() {
     std::string log;
     GLuint shader = CompileShader(GL_FRAGMENT_SHADER, std::string(kPixelPrelude) + src + kPixelEpilogue, log);
     m_FixedPixelShaders[key] = shader;
-    return shader ? shader : m_FixedPS;
+    m_LastPixelKey = key;
+    m_LastPixelShader = shader ? shader : m_FixedPS;
+    return m_LastPixelShader;
 }
 
 Program* GLDevice::GetProgram() {
@@ -1793,15 +1824,26 @@ bool GLDevice::PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride) {
                                      : m_RS[D3DRS_FILLMODE] == D3DFILL_POINT   ? GL_POINT
                                                                                : GL_FILL);
 
-    // Textures and samplers.
+    // Textures and samplers (samplers stay bound to their units).
     int kinds[4] = {0, 0, 0, 0};
+    if (m_BoundGeneration != m_Ctx->textureDeletions) {
+        m_BoundGeneration = m_Ctx->textureDeletions;
+        for (GLuint& b : m_BoundUnits) b = ~0u;
+    }
     for (int s = 0; s < D3D_MAX_STAGES; s++) {
         GLTextureBase* t = AsGL(m_Textures[s]);
         bool cube = t && t->target == GL_TEXTURE_CUBE_MAP;
-        glActiveTexture(GL_TEXTURE0 + s);
-        glBindTexture(GL_TEXTURE_2D, t && !cube ? t->id : 0);
-        glActiveTexture(GL_TEXTURE0 + 8 + s);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, cube ? t->id : 0);
+        GLuint flat = t && !cube ? t->id : 0, round = cube ? t->id : 0;
+        if (m_BoundUnits[s] != flat) {
+            glActiveTexture(GL_TEXTURE0 + s);
+            glBindTexture(GL_TEXTURE_2D, flat);
+            m_BoundUnits[s] = flat;
+        }
+        if (m_BoundUnits[8 + s] != round) {
+            glActiveTexture(GL_TEXTURE0 + 8 + s);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, round);
+            m_BoundUnits[8 + s] = round;
+        }
         if (s < 4) kinds[s] = t ? (cube ? 2 : 1) : 0;
         if (m_SamplerDirty[s]) {
             m_SamplerDirty[s] = false;
@@ -1822,8 +1864,6 @@ bool GLDevice::PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride) {
             ColorToFloats(m_SS[s][D3DSAMP_BORDERCOLOR], border);
             glSamplerParameterfv(sm, GL_TEXTURE_BORDER_COLOR, border);
         }
-        glBindSampler((GLuint)s, m_Samplers[s]);
-        glBindSampler((GLuint)(8 + s), m_Samplers[s]);
     }
 
     // Uniforms.
