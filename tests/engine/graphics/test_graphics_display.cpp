@@ -157,16 +157,27 @@ TEST_F(GraphicsDisplay, MotionBlurBlendsTheFrameOverThePreviousComposite) {
 }
 
 TEST_F(GraphicsDisplay, FullScreenAtTheConfiguredSize) {
-    g_Config.FullScreen = 1;
-    g_Config.BitsPerPixel = 32;
-    Start();
-    EXPECT_FALSE(g_Graphics.GetPresentParams().Windowed);
-    EXPECT_EQ(640u, g_Graphics.GetPresentParams().BackBufferWidth);
-    EXPECT_EQ(D3DFMT_X8R8G8B8, g_Graphics.GetPresentParams().BackBufferFormat);
-    auto w = Window("window.fx", "white.tga", 10, 10, 20, 20, 0xFF00FF00);
-    g_Graphics.SubmitWindow(w.get());
-    ASSERT_EQ(S_OK, g_Graphics.Render());
-    EXPECT_EQ(0xFF00FF00u, Pixel(12, 12));
+    // Xvfb's 24-bit screen offers no 16-bit mode: 16 bits per pixel falls
+    // back to X1R5G5B5, drawn at that depth.
+    struct Case {
+        int bits;
+        D3DFORMAT format;
+    } cases[] = {{32, D3DFMT_X8R8G8B8}, {16, D3DFMT_X1R5G5B5}};
+    for (const Case& c : cases) {
+        g_Config.FullScreen = 1;
+        g_Config.BitsPerPixel = c.bits;
+        Start();
+        EXPECT_FALSE(g_Graphics.GetPresentParams().Windowed);
+        EXPECT_EQ(640u, g_Graphics.GetPresentParams().BackBufferWidth);
+        EXPECT_EQ(c.format, g_Graphics.GetPresentParams().BackBufferFormat);
+        auto w = Window("window.fx", "white.tga", 10, 10, 20, 20, 0xFF00FF00);
+        g_Graphics.SubmitWindow(w.get());
+        ASSERT_EQ(S_OK, g_Graphics.Render());
+        EXPECT_EQ(0xFF00FF00u, Pixel(12, 12)) << c.bits;
+        g_Graphics.Release();
+        DestroyWindow(m_Window);
+        m_Window = nullptr;
+    }
 }
 
 // The effect guide's mesh example: GLSL with the engine's matrices and
