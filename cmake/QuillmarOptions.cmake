@@ -23,8 +23,10 @@ function(qm_add_test name)
   file(MAKE_DIRECTORY ${work})
   target_compile_definitions(${name} PRIVATE
     QM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QM_TEST_WORK_DIR="${work}")
+  # The cases of one executable share its scratch folder, so they run one at
+  # a time; different executables still run side by side.
   gtest_discover_tests(${name} WORKING_DIRECTORY ${work}
-    PROPERTIES TIMEOUT 300
+    PROPERTIES TIMEOUT 300 RESOURCE_LOCK ${name}
     DISCOVERY_TIMEOUT 60)
   # The labels are set once the discovered tests exist: a list of labels
   # passed through gtest_discover_tests would lose its separators.

@@ -49,17 +49,22 @@ case "${1:-}" in
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     XVFB=(xvfb-run -a -s "-screen 0 1280x1024x24")
-    run_suite() { # build dir
+    run_suite() { # build dir, extra ctest arguments for the display tests
+      local dir=$1; shift
+      "${XVFB[@]}" ctest --test-dir "$ROOT/$dir" -j"$JOBS" -LE display --output-on-failure --timeout 300
+      "${XVFB[@]}" ctest --test-dir "$ROOT/$dir" -j"$JOBS" -L display -LE xinput --output-on-failure --timeout 300 "$@"
       # Tests that drive the X server with injected input run one at a time.
-      "${XVFB[@]}" ctest --test-dir "$ROOT/$1" -j"$JOBS" -LE xinput --output-on-failure --timeout 300
-      "${XVFB[@]}" ctest --test-dir "$ROOT/$1" -L xinput --output-on-failure --timeout 300 --no-tests=ignore
+      "${XVFB[@]}" ctest --test-dir "$ROOT/$dir" -L xinput --output-on-failure --timeout 300 --no-tests=ignore "$@"
     }
     echo "== Release build, warnings as errors"
     configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQM_WERROR=ON
     run_suite build/release
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
     configure_build build/asan -DCMAKE_BUILD_TYPE=Debug -DQM_WERROR=ON -DQM_SANITIZE=ON -DQM_BENCH=OFF
-    run_suite build/asan
+    # Mesa's and OpenAL's threads sometimes leave allocations in modules that
+    # are already unloaded when LeakSanitizer reports, which no suppression
+    # can name: a display test that fails gets one more run.
+    run_suite build/asan --repeat until-pass:2
     echo "== libFuzzer targets"
     CC=clang CXX=clang++ cmake -S "$ROOT" -B "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_FUZZ=ON >/dev/null
     cmake --build "$ROOT/build/fuzz" -j"$JOBS" --target qm_fuzzers
