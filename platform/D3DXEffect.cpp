@@ -521,6 +521,8 @@ private:
             if (m_Tok.kind == Token::Number || IsPunct("-")) {
                 double v;
                 if (!ParseNumber(v)) return false;
+                if (!(v >= -2147483648.0 && v <= 4294967295.0))
+                    return Fail("value out of range for " + original);
                 if (v < 0) part = (DWORD)(int32_t)v;
                 else part = (DWORD)(uint32_t)(uint64_t)v;
             } else if (m_Tok.kind == Token::Name) {

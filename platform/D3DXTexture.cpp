@@ -39,8 +39,39 @@ struct Image {
 // decoding, so a corrupt header cannot ask for gigabytes.
 constexpr int kMaxImageSide = 4096;
 
+// The JPEG decoder writes a Huffman table's symbols into fixed arrays of 256
+// without checking the table's declared symbol count, so such tables are
+// refused here before the decoder sees them.
+bool JpegHuffmanTablesFit(const uint8_t* p, size_t size) {
+    if (size < 2 || p[0] != 0xFF || p[1] != 0xD8) return true;  // not a JPEG
+    size_t pos = 2;
+    while (pos + 4 <= size) {
+        if (p[pos] != 0xFF) return true;  // let the decoder judge what follows
+        uint8_t marker = p[pos + 1];
+        if (marker == 0xFF) { pos++; continue; }  // fill byte
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) { pos += 2; continue; }
+        if (marker == 0xDA || marker == 0xD9) return true;  // scan data or end
+        size_t length = (size_t(p[pos + 2]) << 8) | p[pos + 3];
+        if (length < 2) return false;
+        size_t end = pos + 2 + length;
+        if (marker == 0xC4) {
+            size_t t = pos + 4;
+            while (t < end && t < size) {
+                if (t + 17 > size) return false;
+                size_t symbols = 0;
+                for (int i = 1; i <= 16; i++) symbols += p[t + i];
+                if (symbols > 256) return false;
+                t += 17 + symbols;
+            }
+        }
+        pos = end;
+    }
+    return true;
+}
+
 bool Decode(const void* data, UINT size, Image& out, bool& hasAlpha) {
     if (!data || size == 0 || size > 0x7fffffffu) return false;
+    if (!JpegHuffmanTablesFit(static_cast<const uint8_t*>(data), size)) return false;
     int w = 0, h = 0, n = 0;
     if (!stbi_info_from_memory(static_cast<const stbi_uc*>(data), (int)size, &w, &h, &n)) return false;
     if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return false;
