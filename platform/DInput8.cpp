@@ -44,9 +44,7 @@ const DXErrorInfo kInputErrors[] = {
     {DIERR_HANDLE, "DIERR_HANDLE", "The handle is not valid."},
 };
 
-struct ErrorRegistrar {
-    ErrorRegistrar() { PlatformRegisterErrors(kInputErrors, sizeof(kInputErrors) / sizeof(kInputErrors[0])); }
-} g_ErrorRegistrar;
+const DXErrorRegistrar g_ErrorRegistrar(kInputErrors);
 
 // SDL scancode -> DirectInput key code (the PC set-1 scancode, extended keys
 // with the top bit). Where two SDL keys share a code the first is the one
@@ -206,6 +204,7 @@ public:
         m_Acquired = true;
         m_Lost = false;
         m_DX = m_DY = m_DZ = 0;
+        m_PressedSinceRead = 0;
         if (m_Kind == Kind::Mouse && m_Exclusive) SDL_SetRelativeMouseMode(SDL_TRUE);
         return DI_OK;
     }
@@ -276,8 +275,12 @@ private:
             if (m_Kind == Kind::Mouse) {
                 const int bit = ButtonIndex(e.button.button);
                 if (bit >= 0) {
-                    if (e.type == SDL_MOUSEBUTTONDOWN) m_Buttons |= 1u << bit;
-                    else m_Buttons &= ~(1u << bit);
+                    if (e.type == SDL_MOUSEBUTTONDOWN) {
+                        m_Buttons |= 1u << bit;
+                        m_PressedSinceRead |= 1u << bit;
+                    } else {
+                        m_Buttons &= ~(1u << bit);
+                    }
                 }
                 if (m_Acquired) Signal();
             }
@@ -324,7 +327,11 @@ private:
             ms->lZ = Saturate(m_DZ);
         }
         m_DX = m_DY = m_DZ = 0;
-        for (int i = 0; i < 4; ++i) ms->rgbButtons[i] = (m_Buttons & (1u << i)) ? 0x80 : 0;
+        // A press released again before this read (a quick tap) still reads
+        // as held once, so the click is not lost between two frames.
+        const unsigned held = m_Buttons | m_PressedSinceRead;
+        m_PressedSinceRead = 0;
+        for (int i = 0; i < 4; ++i) ms->rgbButtons[i] = (held & (1u << i)) ? 0x80 : 0;
     }
 
     Kind m_Kind;
@@ -343,6 +350,7 @@ private:
     long long m_DX = 0, m_DY = 0, m_DZ = 0;
     long long m_AbsX = 0, m_AbsY = 0, m_AbsZ = 0;
     unsigned m_Buttons = 0;
+    unsigned m_PressedSinceRead = 0;  // buttons that went down since the last read
 };
 
 class SdlDirectInput final : public IDirectInput8A {

@@ -146,6 +146,15 @@ TEST_F(DInput8Display, ButtonsAreLeftRightMiddle) {
     }
 }
 
+TEST_F(DInput8Display, AClickReleasedBeforeTheReadStillReadsAsHeldOnce) {
+    ReadMouse();
+    // Press and release reach the window together, with no read between.
+    ASSERT_TRUE(xtest::Xdotool("click 1"));
+    SDL_Delay(300);
+    EXPECT_EQ(ReadMouse().rgbButtons[0], 0x80);
+    EXPECT_EQ(ReadMouse().rgbButtons[0], 0);
+}
+
 TEST_F(DInput8Display, FocusLossLosesInputUntilReacquired) {
     HWND other = Make();
     ASSERT_NE(other, nullptr);
