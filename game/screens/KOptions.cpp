@@ -30,6 +30,9 @@ HRESULT CKOptions::Init() {
     SetCursor("normal");
     DrawMusicSlider();
     DrawMouseSlider();
+    // The sound slider shows the saved volume from the start too; only its
+    // segments are drawn, the sound volume itself is not touched here.
+    DrawSlider("ss", g_Config.SoundVolume);
     return S_OK;
 }
 

@@ -119,6 +119,20 @@ TEST_F(Options, MusicAndMouseSlidersAreDrawnAtStart) {
     EXPECT_EQ(VisibleSegments("b"), 3);
 }
 
+class OptionsWithSavedSettings : public Options {
+    void BeforeInit() override {
+        g_Config.SoundVolume = 1.0f;
+        g_Config.MusicVolume = 0.0f;
+        g_Config.Mouse = 2.0f / 6;
+    }
+};
+
+TEST_F(OptionsWithSavedSettings, EverySliderShowsTheSavedValueAtStart) {
+    EXPECT_EQ(VisibleSegments("ss"), 6);
+    EXPECT_EQ(VisibleSegments("m"), 0);
+    EXPECT_EQ(VisibleSegments("b"), 2);
+}
+
 TEST_F(Options, EachReleaseStepsOneSixthAndRedrawsItsSlider) {
     struct Step {
         const char* button;
