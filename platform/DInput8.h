@@ -7,28 +7,8 @@
 // (PlatformSetDirectInput8Create); everything else goes through the two
 // abstract interfaces below.
 #pragma once
-#include <cstring>
+#include "platform/Guid.h"
 #include "platform/Win32.h"
-
-#ifndef GUID_DEFINED
-#define GUID_DEFINED
-struct GUID {
-    uint32_t Data1;
-    uint16_t Data2;
-    uint16_t Data3;
-    uint8_t Data4[8];
-};
-inline bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
-inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
-#endif
-#ifndef QM_IID_DEFINED
-#define QM_IID_DEFINED
-typedef GUID IID;
-typedef GUID CLSID;
-typedef const GUID& REFGUID;
-typedef const IID& REFIID;
-typedef const CLSID& REFCLSID;
-#endif
 
 constexpr DWORD DIRECTINPUT_VERSION = 0x0800;
 

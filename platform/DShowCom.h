@@ -3,8 +3,8 @@
 // has an IUnknown of its own without QueryInterface and both meet in the
 // video player), CoCreateInstance and wide strings.
 #pragma once
-#include <cstring>
 #include <string>
+#include "platform/Guid.h"
 #include "platform/Win32.h"
 
 typedef wchar_t WCHAR;
@@ -12,26 +12,6 @@ typedef const WCHAR* LPCWSTR;
 typedef WCHAR* LPWSTR;
 typedef intptr_t LONG_PTR;
 typedef double REFTIME;
-
-#ifndef GUID_DEFINED
-#define GUID_DEFINED
-struct GUID {
-    uint32_t Data1;
-    uint16_t Data2;
-    uint16_t Data3;
-    uint8_t Data4[8];
-};
-inline bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
-inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
-#endif
-#ifndef QM_IID_DEFINED
-#define QM_IID_DEFINED
-typedef GUID IID;
-typedef GUID CLSID;
-typedef const GUID& REFGUID;
-typedef const IID& REFIID;
-typedef const CLSID& REFCLSID;
-#endif
 
 struct IComUnknown {
     virtual HRESULT QueryInterface(REFIID iid, void** object) = 0;
