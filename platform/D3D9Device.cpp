@@ -38,9 +38,7 @@ const DXErrorInfo kD3DErrors[] = {
     {MAKE_HRESULT(1, 0x877, 2900), "D3DXERR_CANNOTMODIFYINDEXBUFFER", "Index buffer cannot be modified"},
     {MAKE_HRESULT(1, 0x877, 2905), "D3DXERR_INVALIDDATA", "Data is invalid"},
 };
-struct Registrar {
-    Registrar() { PlatformRegisterErrors(kD3DErrors, sizeof kD3DErrors / sizeof kD3DErrors[0]); }
-} g_Registrar;
+const DXErrorRegistrar g_Registrar(kD3DErrors);
 
 PlatformDirect3DFactory g_Factory = nullptr;
 thread_local std::string g_ShaderLog;

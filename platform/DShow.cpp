@@ -40,9 +40,7 @@ const DXErrorInfo kDShowErrors[] = {
     {CO_E_NOTINITIALIZED, "CO_E_NOTINITIALIZED", "CoInitialize has not been called."},
     {E_ABORT, "E_ABORT", "Operation aborted."},
 };
-struct DShowErrorRegistrar {
-    DShowErrorRegistrar() { PlatformRegisterErrors(kDShowErrors, sizeof(kDShowErrors) / sizeof(kDShowErrors[0])); }
-} g_DShowErrorRegistrar;
+const DXErrorRegistrar g_DShowErrorRegistrar(kDShowErrors);
 
 using Clock = std::chrono::steady_clock;
 

@@ -35,9 +35,7 @@ const DXErrorInfo kVideoErrors[] = {
     {MS_E_NOTRUNNING, "MS_E_NOTRUNNING", "The stream is not running."},
     {MS_E_INCOMPATIBLE, "MS_E_INCOMPATIBLE", "The stream formats are not compatible."},
 };
-struct VideoErrorRegistrar {
-    VideoErrorRegistrar() { PlatformRegisterErrors(kVideoErrors, sizeof(kVideoErrors) / sizeof(kVideoErrors[0])); }
-} g_VideoErrorRegistrar;
+const DXErrorRegistrar g_VideoErrorRegistrar(kVideoErrors);
 
 const IID kIID_IDirectDraw = {0x51414d03, 0x0004, 0x4a53, {0x8c, 0x04, 0, 0, 0, 0, 0, 1}};
 const IID kIID_IDirectDrawSurface = {0x51414d03, 0x0004, 0x4a53, {0x8c, 0x04, 0, 0, 0, 0, 0, 2}};

@@ -39,9 +39,7 @@ const DXErrorInfo kDSoundErrors[] = {
     {DSERR_BUFFERLOST, "DSERR_BUFFERLOST", "The buffer memory has been lost and must be restored."},
     {DSERR_UNINITIALIZED, "DSERR_UNINITIALIZED", "The Initialize method has not been called or has not been called successfully."},
 };
-struct DSoundErrorRegistrar {
-    DSoundErrorRegistrar() { PlatformRegisterErrors(kDSoundErrors, sizeof(kDSoundErrors) / sizeof(kDSoundErrors[0])); }
-} g_DSoundErrorRegistrar;
+const DXErrorRegistrar g_DSoundErrorRegistrar(kDSoundErrors);
 
 using Clock = std::chrono::steady_clock;
 

@@ -16,3 +16,13 @@ struct DXErrorInfo {
 // Adds a table of codes (kept by pointer: pass static storage). A module
 // calls it from a static registrar in the .cpp that defines the codes.
 void PlatformRegisterErrors(const DXErrorInfo* table, size_t count);
+
+// The static registrar: a module defines one next to its table,
+//     const DXErrorRegistrar g_ErrorRegistrar(kModuleErrors);
+// so that its codes are known before main runs.
+struct DXErrorRegistrar {
+    template <size_t N>
+    explicit DXErrorRegistrar(const DXErrorInfo (&table)[N]) {
+        PlatformRegisterErrors(table, N);
+    }
+};
