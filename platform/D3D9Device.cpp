@@ -11,7 +11,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -21,6 +20,7 @@
 
 #include "platform/D3D9.h"
 #include "platform/DXErr.h"
+#include "platform/RefCounted.h"
 #include "platform/Win32Window.h"
 
 namespace {
@@ -42,21 +42,6 @@ const DXErrorRegistrar g_Registrar(kD3DErrors);
 
 PlatformDirect3DFactory g_Factory = nullptr;
 thread_local std::string g_ShaderLog;
-
-// Shared by every object of the layer.
-template <class Base>
-class RefCounted : public Base {
-public:
-    ULONG AddRef() override { return ++m_Refs; }
-    ULONG Release() override {
-        ULONG r = --m_Refs;
-        if (r == 0) delete this;
-        return r;
-    }
-
-protected:
-    std::atomic<ULONG> m_Refs{1};
-};
 
 // Texture uploads bind on a unit that drawing never uses, so that the
 // drawing units keep what the device last bound there.

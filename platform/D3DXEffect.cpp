@@ -2,7 +2,6 @@
 // compiled into techniques of passes that set device states, with optional
 // GLSL stages whose numeric parameters live in constant registers.
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <vector>
 #include "platform/D3DX9.h"
 #include "platform/D3DXEffect.h"
+#include "platform/RefCounted.h"
 
 namespace {
 
@@ -552,25 +552,18 @@ private:
 };
 
 // ---- Buffer of compiler messages ------------------------------------------------
-class TextBuffer final : public ID3DXBuffer {
+class TextBuffer final : public RefCounted<ID3DXBuffer> {
 public:
     explicit TextBuffer(const std::string& text) : m_Text(text) {}
-    ULONG AddRef() override { return ++m_Refs; }
-    ULONG Release() override {
-        ULONG r = --m_Refs;
-        if (r == 0) delete this;
-        return r;
-    }
     void* GetBufferPointer() override { return m_Text.data(); }
     DWORD GetBufferSize() override { return (DWORD)m_Text.size() + 1; }
 
 private:
     std::string m_Text;
-    std::atomic<ULONG> m_Refs{1};
 };
 
 // ---- The effect ---------------------------------------------------------------
-class Effect final : public ID3DXEffect {
+class Effect final : public RefCounted<ID3DXEffect> {
 public:
     Effect(IDirect3DDevice9* device, FxProgram&& program) : m_Device(device), m_Prog(std::move(program)) {
         m_Device->AddRef();
@@ -584,12 +577,6 @@ public:
             }
         ReleaseSaved();
         m_Device->Release();
-    }
-    ULONG AddRef() override { return ++m_Refs; }
-    ULONG Release() override {
-        ULONG r = --m_Refs;
-        if (r == 0) delete this;
-        return r;
     }
 
     // Compiles the GLSL of every pass; a technique with a failing stage is
@@ -935,7 +922,6 @@ private:
 
     IDirect3DDevice9* m_Device;
     FxProgram m_Prog;
-    std::atomic<ULONG> m_Refs{1};
     int m_Technique = 0;
     int m_Pass = -1;
     bool m_InBegin = false;

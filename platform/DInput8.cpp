@@ -14,6 +14,7 @@
 #include <set>
 
 #include "platform/DXErr.h"
+#include "platform/RefCounted.h"
 #include "platform/Win32Window.h"
 
 const IID IID_IDirectInput8A = {0x51A3C7E1, 0x2B44, 0x4D0A, {0x9E, 0x31, 0x51, 0x4B, 0x80, 0x08, 0x00, 0x01}};
@@ -353,14 +354,8 @@ private:
     unsigned m_PressedSinceRead = 0;  // buttons that went down since the last read
 };
 
-class SdlDirectInput final : public IDirectInput8A {
+class SdlDirectInput final : public RefCounted<IDirectInput8A> {
 public:
-    ULONG AddRef() override { return ++m_Refs; }
-    ULONG Release() override {
-        const ULONG left = --m_Refs;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT CreateDevice(REFGUID device, IDirectInputDevice8A** out, void* outer) override {
         if (!out) return DIERR_INVALIDPARAM;
         *out = nullptr;
@@ -376,7 +371,6 @@ public:
 
 private:
     ~SdlDirectInput() override = default;
-    ULONG m_Refs = 1;
 };
 
 HRESULT CreateSdlDirectInput(HINSTANCE, DWORD version, REFIID iid, void** out, void* outer) {

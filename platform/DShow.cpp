@@ -7,7 +7,6 @@
 #include <AL/al.h>
 #include <mpg123.h>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -17,6 +16,7 @@
 #include "platform/DShowAL.h"
 #include "platform/DShowInternal.h"
 #include "platform/DXErr.h"
+#include "platform/RefCounted.h"
 #include "platform/Win32File.h"
 
 const CLSID CLSID_FilterGraph = {0x51414d02, 0x0001, 0x4a53, {0x8b, 0x01, 0, 0, 0, 0, 0, 1}};
@@ -54,11 +54,8 @@ void InitMpg123() {
     std::call_once(once, [] { mpg123_init(); });
 }
 
-class MusicGraph final : public IGraphBuilder,
-                         public IMediaControl,
-                         public IMediaEvent,
-                         public IMediaPosition,
-                         public IBasicAudio {
+class MusicGraph final
+    : public RefCounted<IGraphBuilder, IMediaControl, IMediaEvent, IMediaPosition, IBasicAudio> {
 public:
     MusicGraph() { InitMpg123(); }
     ~MusicGraph() override {
@@ -80,12 +77,6 @@ public:
         else return E_NOINTERFACE;
         AddRef();
         return S_OK;
-    }
-    ULONG AddRef() override { return ++m_Refs; }
-    ULONG Release() override {
-        ULONG left = --m_Refs;
-        if (left == 0) delete this;
-        return left;
     }
 
     // ---- IGraphBuilder
@@ -370,7 +361,6 @@ private:
         }
     }
 
-    std::atomic<ULONG> m_Refs{1};
     std::mutex m_Mutex;
     std::condition_variable m_Wake;
     std::condition_variable m_EventArrived;

@@ -8,12 +8,12 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <vector>
 #include "platform/DShowInternal.h"
 #include "platform/DXErr.h"
+#include "platform/RefCounted.h"
 #include "platform/Win32File.h"
 
 const CLSID CLSID_AMMultiMediaStream = {0x51414d03, 0x0001, 0x4a53, {0x8c, 0x01, 0, 0, 0, 0, 0, 1}};
@@ -49,20 +49,6 @@ PlatformVideoClockFn g_VideoClock = nullptr;
 double Now() { return g_VideoClock ? g_VideoClock() : SteadySeconds(); }
 
 PlatformDirectDrawCreateFn g_DirectDrawFactory = nullptr;
-
-template <class Base>
-class RefCounted : public Base {
-public:
-    ULONG AddRef() override { return ++m_Refs; }
-    ULONG Release() override {
-        ULONG left = --m_Refs;
-        if (left == 0) delete this;
-        return left;
-    }
-
-private:
-    std::atomic<ULONG> m_Refs{1};
-};
 
 // The pixel format of a surface, as FFmpeg names it; AV_PIX_FMT_NONE when
 // we do not convert into it.
@@ -216,7 +202,7 @@ private:
 
 class VideoStream;
 
-class MultiMediaStream final : public IAMMultiMediaStream {
+class MultiMediaStream final : public RefCounted<IAMMultiMediaStream> {
 public:
     MultiMediaStream() : m_Graph(this) {}
     ~MultiMediaStream() override;
@@ -228,12 +214,6 @@ public:
         *object = static_cast<IAMMultiMediaStream*>(this);
         AddRef();
         return S_OK;
-    }
-    ULONG AddRef() override { return ++m_Refs; }
-    ULONG Release() override {
-        ULONG left = --m_Refs;
-        if (left == 0) delete this;
-        return left;
     }
 
     HRESULT Initialize(STREAM_TYPE type, DWORD, IGraphBuilder* graph) override {
@@ -299,7 +279,6 @@ private:
         m_Scaler = nullptr;
     }
 
-    std::atomic<ULONG> m_Refs{1};
     StreamGraph m_Graph;
     bool m_Initialized = false;
     bool m_HasVideoStream = false;

@@ -6,7 +6,6 @@
 #include "platform/DSound8.h"
 #include <AL/al.h>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include <vector>
 #include "platform/DShowAL.h"
 #include "platform/DXErr.h"
+#include "platform/RefCounted.h"
 
 const GUID DS3DALG_DEFAULT = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 const GUID DS3DALG_NO_VIRTUALIZATION = {0x51414d01, 0x0001, 0x4a53, {0x8a, 0x01, 0, 0, 0, 0, 0, 1}};
@@ -65,7 +65,7 @@ void ToAl(const D3DXVECTOR3& v, ALfloat out[3]) {
 
 class SoundDevice;
 
-class SecondaryBuffer final : public IDirectSoundBuffer, public IDirectSound3DBuffer {
+class SecondaryBuffer final : public RefCounted<IDirectSoundBuffer, IDirectSound3DBuffer> {
 public:
     SecondaryBuffer(SoundDevice* device, const DSBUFFERDESC& desc);
     ~SecondaryBuffer() override;
@@ -82,12 +82,6 @@ public:
         }
         AddRef();
         return S_OK;
-    }
-    ULONG AddRef() override { return ++m_Refs; }
-    ULONG Release() override {
-        ULONG left = --m_Refs;
-        if (left == 0) delete this;
-        return left;
     }
 
     HRESULT GetStatus(DWORD* status) override {
@@ -283,7 +277,6 @@ private:
         alSourcef(m_Source, AL_MAX_DISTANCE, m_3D.flMaxDistance);
     }
 
-    std::atomic<ULONG> m_Refs{1};
     SoundDevice* m_Device;
     DWORD m_Flags;
     WAVEFORMATEX m_Format;
@@ -300,7 +293,7 @@ private:
     DS3DBUFFER m_3D{};
 };
 
-class PrimaryBuffer final : public IDirectSoundBuffer, public IDirectSound3DListener {
+class PrimaryBuffer final : public RefCounted<IDirectSoundBuffer, IDirectSound3DListener> {
 public:
     PrimaryBuffer(SoundDevice* device, DWORD flags);
     ~PrimaryBuffer() override;
@@ -317,12 +310,6 @@ public:
         }
         AddRef();
         return S_OK;
-    }
-    ULONG AddRef() override { return ++m_Refs; }
-    ULONG Release() override {
-        ULONG left = --m_Refs;
-        if (left == 0) delete this;
-        return left;
     }
 
     HRESULT GetStatus(DWORD* status) override;
@@ -348,12 +335,11 @@ public:
     HRESULT SetAllParameters(const DS3DLISTENER* p, DWORD apply) override;
 
 private:
-    std::atomic<ULONG> m_Refs{1};
     SoundDevice* m_Device;
     DWORD m_Flags;
 };
 
-class SoundDevice final : public IDirectSound8 {
+class SoundDevice final : public RefCounted<IDirectSound8> {
 public:
     SoundDevice() : m_HasOutput(PlatformALAcquire()) {
         m_Format = {WAVE_FORMAT_PCM, 2, 22050, 88200, 4, 16, 0};
@@ -373,12 +359,6 @@ public:
         *object = static_cast<IDirectSound8*>(this);
         AddRef();
         return S_OK;
-    }
-    ULONG AddRef() override { return ++m_Refs; }
-    ULONG Release() override {
-        ULONG left = --m_Refs;
-        if (left == 0) delete this;
-        return left;
     }
 
     HRESULT SetCooperativeLevel(HWND, DWORD level) override {
@@ -440,7 +420,6 @@ public:
     }
 
 private:
-    std::atomic<ULONG> m_Refs{1};
     bool m_HasOutput;
     DWORD m_Level = 0;
     WAVEFORMATEX m_Format;
