@@ -62,15 +62,7 @@ HRESULT CKWaveFile::Open(const char* name, WAVEFORMATEX* format, DWORD mode) {
         FreeFormat();
         CKFileReader reader(name, false);
         if (FAILED(reader.Load()) || !reader.GetData()) return E_FAIL;
-        m_File.assign(reader.GetData(), reader.GetData() + reader.GetSize());
-        m_bIsReadingFromMemory = false;
-        m_bOpen = true;
-        if (FAILED(ReadMMIO()) || FAILED(ResetFile())) {
-            Close();
-            FreeFormat();
-            return E_FAIL;
-        }
-        return S_OK;
+        return ReadWhole(reader.GetData(), reader.GetSize(), false);
     }
 
     if (!name || !format) return E_INVALIDARG;
@@ -92,8 +84,12 @@ HRESULT CKWaveFile::OpenFromMemory(const BYTE* data, DWORD size) {
     FreeFormat();
     m_dwFlags = WAVEFILE_READ;
     if (!data && size) return E_INVALIDARG;
+    return ReadWhole(data, size, true);
+}
+
+HRESULT CKWaveFile::ReadWhole(const BYTE* data, size_t size, bool fromMemory) {
     m_File.assign(data, data + size);
-    m_bIsReadingFromMemory = true;
+    m_bIsReadingFromMemory = fromMemory;
     m_bOpen = true;
     if (FAILED(ReadMMIO()) || FAILED(ResetFile())) {
         Close();

@@ -42,6 +42,8 @@ public:
 
 private:
     void FreeFormat();
+    // Reading: keeps a copy of the whole wave and reads its header and format.
+    HRESULT ReadWhole(const BYTE* data, size_t size, bool fromMemory);
 
     WAVEFORMATEX* m_pwfx = nullptr;  // owned; sizeof(WAVEFORMATEX) + cbSize bytes
     std::vector<BYTE> m_File;        // the whole file while reading
