@@ -86,21 +86,7 @@ HRESULT CKFont::AddGlyph(float x, float y, char c, float* width) {
     const float top = std::ceil(y), bottom = std::ceil(y + m_CellHeight);
     // The window colour (opaque white unless changed) so that an effect
     // that multiplies by the diffuse shows the glyph as baked.
-    auto vertex = [this](float px, float py, float pu, float pv) {
-        ScreenVertex sv{};
-        sv.x = px;
-        sv.y = py;
-        sv.z = 1.0f;
-        sv.rhw = 1.0f;
-        sv.diffuse = m_Colour;
-        sv.u = pu;
-        sv.v = pv;
-        return sv;
-    };
-    m_Transformed.push_back(vertex(left, top, u, v));
-    m_Transformed.push_back(vertex(right, top, u2, v));
-    m_Transformed.push_back(vertex(right, bottom, u2, v2));
-    m_Transformed.push_back(vertex(left, bottom, u, v2));
+    AppendQuad(left, top, right, bottom, u, v, u2, v2);
     return S_OK;
 }
 

@@ -68,6 +68,13 @@ void CKWindow::BuildQuad(int sx, int sy) {
     const float vt = static_cast<float>(sy) / static_cast<float>(th);
     const float vb = vt + static_cast<float>(m_Height) / static_cast<float>(th);
 
+    AppendQuad(left, top, right, bottom, ul, vt, ur, vb);
+    m_VertexCount = 4;
+    m_Built = m_Transformed;
+}
+
+void CKWindow::AppendQuad(float left, float top, float right, float bottom, float u1, float v1, float u2,
+                          float v2) {
     auto vertex = [this](float x, float y, float u, float v) {
         ScreenVertex sv{};
         sv.x = x;
@@ -79,12 +86,10 @@ void CKWindow::BuildQuad(int sx, int sy) {
         sv.v = v;
         return sv;
     };
-    m_Transformed.push_back(vertex(left, top, ul, vt));
-    m_Transformed.push_back(vertex(right, top, ur, vt));
-    m_Transformed.push_back(vertex(right, bottom, ur, vb));
-    m_Transformed.push_back(vertex(left, bottom, ul, vb));
-    m_VertexCount = 4;
-    m_Built = m_Transformed;
+    m_Transformed.push_back(vertex(left, top, u1, v1));
+    m_Transformed.push_back(vertex(right, top, u2, v1));
+    m_Transformed.push_back(vertex(right, bottom, u2, v2));
+    m_Transformed.push_back(vertex(left, bottom, u1, v2));
 }
 
 void CKWindow::SetPosition(int x, int y) {

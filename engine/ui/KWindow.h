@@ -99,6 +99,11 @@ public:
     uint8_t GetSubmitFlag() const { return m_SubmitFlag; }
 
 protected:
+    // Appends a quad in the window colour to the drawn vertices: top left,
+    // top right, bottom right, bottom left, with the texture rectangle
+    // (u1, v1)-(u2, v2).
+    void AppendQuad(float left, float top, float right, float bottom, float u1, float v1, float u2, float v2);
+
     uint8_t m_SubmitFlag = 0;
     std::string m_Name;
     std::vector<ScreenVertex> m_Vertices;       // source array; window code never fills it
