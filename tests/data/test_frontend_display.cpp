@@ -27,6 +27,7 @@
 #include "engine/ui/KTextBox.h"
 #include "platform/D3D9.h"
 #include "platform/Win32Window.h"
+#include "tests/TestDir.h"
 
 namespace fs = std::filesystem;
 
@@ -81,12 +82,9 @@ class FrontEndDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Dir = fs::path(QM_TEST_WORK_DIR) / info->name();
-        fs::remove_all(m_Dir);
-        fs::create_directories(m_Dir / "shots");
-        fs::create_directory_symlink(fs::path(QM_SOURCE_DIR) / "data", m_Dir / "data");
-        ASSERT_EQ(chdir(m_Dir.c_str()), 0);
+        m_Dir = EnterTestDir();
+        fs::create_directory("shots");
+        fs::create_directory_symlink(fs::path(QM_SOURCE_DIR) / "data", "data");
         ResetLog();
         g_CommandManager.Clear();
         g_Config = kDefaultConfig;

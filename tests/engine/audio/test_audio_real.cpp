@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 #include <vector>
-#include "TestDir.h"
+#include "tests/TestDir.h"
 #include "WaveBuilder.h"
 #include "engine/audio/KAudio.h"
 #include "engine/audio/KMusic.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "TestDir.h"
+#include "tests/TestDir.h"
 #include "engine/audio/KMusic.h"
 #include "engine/core/KLog.h"
 #include "platform/DShow.h"

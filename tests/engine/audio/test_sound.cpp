@@ -7,7 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <vector>
-#include "TestDir.h"
+#include "tests/TestDir.h"
 #include "WaveBuilder.h"
 #include "engine/audio/KAudio.h"
 #include "engine/audio/KMusic.h"

@@ -2,7 +2,7 @@
 // and writing files that read back.
 #include <gtest/gtest.h>
 #include <filesystem>
-#include "TestDir.h"
+#include "tests/TestDir.h"
 #include "WaveBuilder.h"
 #include "engine/audio/KWaveFile.h"
 #include "platform/DSound8.h"

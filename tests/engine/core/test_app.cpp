@@ -12,6 +12,7 @@
 #include "engine/core/KCommandManager.h"
 #include "engine/core/KConfig.h"
 #include "engine/core/KLog.h"
+#include "tests/TestDir.h"
 
 namespace {
 
@@ -23,11 +24,7 @@ std::string ReadFile(const std::string& path) {
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Dir = std::filesystem::path(QM_TEST_WORK_DIR) / info->name();
-        std::filesystem::remove_all(m_Dir);
-        std::filesystem::create_directories(m_Dir);
-        ASSERT_EQ(chdir(m_Dir.c_str()), 0);
+        m_Dir = EnterTestDir();
         ResetLog();
         g_CommandManager.Clear();
         g_Config = kDefaultConfig;

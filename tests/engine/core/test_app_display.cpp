@@ -14,6 +14,7 @@
 #include "engine/core/KConfig.h"
 #include "engine/core/KLog.h"
 #include "engine/loader/KLoader.h"
+#include "tests/TestDir.h"
 
 namespace {
 
@@ -27,11 +28,8 @@ protected:
     void SetUp() override {
         if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
         namespace fs = std::filesystem;
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Dir = fs::path(QM_TEST_WORK_DIR) / info->name();
-        fs::remove_all(m_Dir);
-        fs::create_directories(m_Dir / "data");
-        ASSERT_EQ(chdir(m_Dir.c_str()), 0);
+        m_Dir = EnterTestDir();
+        fs::create_directory("data");
         const fs::path data = fs::path(QM_SOURCE_DIR) / "data";
         fs::create_symlink(data / "quillmar.act", "data/quillmar.act");
         fs::create_symlink(data / "quillmar.str", "data/quillmar.str");

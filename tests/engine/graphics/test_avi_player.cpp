@@ -14,6 +14,7 @@
 #include "platform/DShowVideo.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
 #include "tests/platform/FakeD3D9.h"
+#include "tests/TestDir.h"
 
 namespace fs = std::filesystem;
 
@@ -39,11 +40,8 @@ TEST(NextPowerOfTwo, StrictlyGreaterAndAtLeastTwo) {
 class AviPlayer : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(QM_TEST_WORK_DIR) / (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir / "Data" / "Video");
-        ASSERT_EQ(0, chdir(dir.c_str()));
+        dir = EnterTestDir();
+        fs::create_directories("Data/Video");
         fs::copy_file(fs::path(QM_SOURCE_DIR) / "tests/platform/data/colors.avi", "Data/Video/colors.avi");
         fs::copy_file(fs::path(QM_SOURCE_DIR) / "data/video/intro.avi", "Data/Video/intro.avi");
         fake::Install();

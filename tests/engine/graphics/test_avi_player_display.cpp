@@ -17,6 +17,7 @@
 #include "platform/DShowVideo.h"
 #include "platform/Win32Window.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
+#include "tests/TestDir.h"
 
 namespace fs = std::filesystem;
 
@@ -29,11 +30,8 @@ LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w
 class AviPlayerDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(QM_TEST_WORK_DIR) / (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir / "data" / "video");
-        ASSERT_EQ(0, chdir(dir.c_str()));
+        dir = EnterTestDir();
+        fs::create_directories("data/video");
         fs::copy_file(fs::path(QM_SOURCE_DIR) / "tests/platform/data/colors.avi", "data/video/colors.avi");
         gfxtest::WriteFile("data/effects/window.fx", gfxtest::WindowEffect());
         g_Config = kDefaultConfig;

@@ -18,6 +18,7 @@
 #include "engine/ui/KWindow.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
 #include "tests/platform/FakeD3D9.h"
+#include "tests/TestDir.h"
 
 namespace fs = std::filesystem;
 using gfxtest::CountOf;
@@ -33,12 +34,7 @@ technique T { pass A { Texture[0] = tex0; } pass B { Texture[0] = tex0; AlphaBle
 class GraphicsFake : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Dir = fs::path(QM_TEST_WORK_DIR) / info->test_suite_name();
-        m_Dir += std::string(".") + info->name();
-        fs::remove_all(m_Dir);
-        fs::create_directories(m_Dir);
-        ASSERT_EQ(0, chdir(m_Dir.c_str()));
+        m_Dir = EnterTestDir();
         fake::Install();
         g_Config = kDefaultConfig;
         ResetLog();

@@ -22,6 +22,7 @@
 #include "platform/D3DX9.h"
 #include "platform/Win32Window.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
+#include "tests/TestDir.h"
 
 namespace fs = std::filesystem;
 using gfxtest::ReadLog;
@@ -43,12 +44,7 @@ technique T {
 class GraphicsDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Dir = fs::path(QM_TEST_WORK_DIR) / info->test_suite_name();
-        m_Dir += std::string(".") + info->name();
-        fs::remove_all(m_Dir);
-        fs::create_directories(m_Dir);
-        ASSERT_EQ(0, chdir(m_Dir.c_str()));
+        m_Dir = EnterTestDir();
         g_Config = kDefaultConfig;
         ResetLog();
         WriteFile("data/effects/window.fx", gfxtest::WindowEffect());

@@ -14,6 +14,7 @@
 #include "engine/core/KCommandManager.h"
 #include "engine/core/KLog.h"
 #include "engine/graphics/KGraphics.h"
+#include "tests/TestDir.h"
 
 namespace uitest {
 
@@ -61,14 +62,7 @@ inline void DrainWindowQueue() {
 class ScratchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        m_Dir = std::filesystem::path(QM_TEST_WORK_DIR) / name;
-        std::filesystem::remove_all(m_Dir);
-        std::filesystem::create_directories(m_Dir);
-        ASSERT_EQ(chdir(m_Dir.c_str()), 0);
+        m_Dir = EnterTestDir();
         ResetLog();
         ClearCommands();
         DrainWindowQueue();

@@ -13,17 +13,14 @@
 #include "engine/core/KLog.h"
 #include "game/play/Game.h"
 #include "game/play/KWorld.h"
+#include "tests/TestDir.h"
 
 namespace {
 
 class GameFrame : public ::testing::Test {
 protected:
     void SetUp() override {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Dir = std::filesystem::path(QM_TEST_WORK_DIR) / info->name();
-        std::filesystem::remove_all(m_Dir);
-        std::filesystem::create_directories(m_Dir);
-        ASSERT_EQ(chdir(m_Dir.c_str()), 0);
+        m_Dir = EnterTestDir();
         ResetLog();
         g_CommandManager.Clear();
         g_Config = kDefaultConfig;

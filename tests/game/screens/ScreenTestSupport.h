@@ -24,6 +24,7 @@
 #include "game/play/KWorld.h"
 #include "game/screens/KFade.h"
 #include "game/screens/KGameInterface.h"
+#include "tests/TestDir.h"
 
 namespace screentest {
 
@@ -55,14 +56,8 @@ class ScratchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         namespace fs = std::filesystem;
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        m_Dir = fs::path(QM_TEST_WORK_DIR) / name;
-        fs::remove_all(m_Dir);
-        fs::create_directories(m_Dir / "data");
-        ASSERT_EQ(chdir(m_Dir.c_str()), 0);
+        m_Dir = EnterTestDir();
+        fs::create_directory("data");
         const fs::path data = fs::path(QM_SOURCE_DIR) / "data";
         if (LinkInterfaces()) fs::create_directory_symlink(data / "interface", "data/interface");
         fs::create_directory_symlink(data / "textures", "data/textures");
