@@ -1,14 +1,32 @@
-// Builds game-archive bytes for tests, with hooks to damage them.
+// Builds game-archive bytes for tests, with hooks to damage them, and the
+// fixture of the file and archive tests.
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "engine/core/KArchive.h"
+#include "engine/core/KLog.h"
 
 namespace testarchive {
+
+// Each test starts with an empty "data" folder, no archive mounted and an
+// empty log, and leaves no archive mounted.
+class DataFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::remove_all("data");
+        std::filesystem::create_directories("data");
+        UnmountArchives();
+        ResetLog();
+    }
+    void TearDown() override { UnmountArchives(); }
+};
 
 struct Node {
     std::string name;

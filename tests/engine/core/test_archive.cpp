@@ -15,16 +15,7 @@ using namespace testarchive;
 
 namespace {
 
-class ArchiveTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fs::remove_all("data");
-        fs::create_directories("data");
-        UnmountArchives();
-        ResetLog();
-    }
-    void TearDown() override { UnmountArchives(); }
-};
+class ArchiveTest : public DataFolderTest {};
 
 std::string Load(const std::string& path) {
     CKFileReader r(path, false);

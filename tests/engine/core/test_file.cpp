@@ -17,16 +17,7 @@ using namespace testarchive;
 
 namespace {
 
-class FileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fs::remove_all("data");
-        fs::create_directories("data");
-        UnmountArchives();
-        ResetLog();
-    }
-    void TearDown() override { UnmountArchives(); }
-};
+class FileTest : public DataFolderTest {};
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
