@@ -1,12 +1,14 @@
 #include "game/play/Game.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "engine/audio/KMusic.h"
 #include "engine/core/KCommandManager.h"
 #include "engine/core/KConfig.h"
 #include "engine/core/KLog.h"
 #include "engine/graphics/KGraphics.h"
+#include "engine/graphics/KSpline.h"
 #include "engine/ui/KInterface.h"
 #include "engine/ui/KWindow.h"
 #include "game/play/KWorld.h"
@@ -16,7 +18,13 @@
 
 Game::Game() = default;
 
-Game::~Game() = default;
+Game::~Game() {
+    // The flight paths live as long as the game object.
+    for (CKSpline*& spline : m_Splines) {
+        delete spline;
+        spline = nullptr;
+    }
+}
 
 HRESULT Game::Init(HINSTANCE instance, const std::string& title) {
     HRESULT result = S_OK;
@@ -25,8 +33,13 @@ HRESULT Game::Init(HINSTANCE instance, const std::string& title) {
         result = E_FAIL;
     }
     MsSrand(timeGetTime());
-    // The ten flight paths ("spline1.spl" .. "spline10.spl") are loaded here
-    // once the path module of the gameplay exists; the slots stay empty.
+    for (int i = 1; i <= kSplineCount; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "spline%d.spl", i);
+        delete m_Splines[i - 1];
+        m_Splines[i - 1] = new CKSpline();
+        m_Splines[i - 1]->Load(name);
+    }
     g_InMenus = 1;
     m_Interface = new CKGameInterface();
     m_Interface->Init();

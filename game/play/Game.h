@@ -23,6 +23,9 @@ public:
     static void StartGame(int level);
 
     CKGameInterface* GetInterface() const { return m_Interface; }
+    // The i-th flight path, "spline<i>.spl" for i from 1 to 10; null before
+    // Init and for any other number.
+    CKSpline* GetSpline(int i) const { return i >= 1 && i <= kSplineCount ? m_Splines[i - 1] : nullptr; }
 
 private:
     // What the level screen draws while a level runs; until the level
