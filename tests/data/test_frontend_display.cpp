@@ -28,12 +28,12 @@
 #include "platform/D3D9.h"
 #include "platform/Win32Window.h"
 #include "tests/TestDir.h"
+#include "tests/platform/TestWindow.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
 std::string ReadLog() {
     std::ifstream f("quillmar.log", std::ios::binary);
@@ -88,13 +88,7 @@ protected:
         ResetLog();
         g_CommandManager.Clear();
         g_Config = kDefaultConfig;
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = "FrontEndDataClass";
-        RegisterClassExA(&wc);
-        m_Window = CreateWindowExA(0, "FrontEndDataClass", "Astral Heron", 0x90CF0000u, CW_USEDEFAULT,
-                                   CW_USEDEFAULT, 640, 480, nullptr, nullptr, nullptr, nullptr);
+        m_Window = testwindow::Open(640, 480, 0x90CF0000u, CW_USEDEFAULT, CW_USEDEFAULT);
         ASSERT_NE(m_Window, nullptr);
         ASSERT_EQ(g_Graphics.Init(m_Window), S_OK) << ReadLog();
         ASSERT_EQ(PlatformSetWindowCapture(g_Graphics.GetDevice(), true), S_OK);

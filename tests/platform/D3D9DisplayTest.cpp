@@ -11,6 +11,7 @@
 #include "platform/D3D9.h"
 #include "platform/D3DX9.h"
 #include "platform/Win32Window.h"
+#include "tests/platform/TestWindow.h"
 
 namespace {
 
@@ -19,8 +20,6 @@ struct Vertex {
     DWORD diffuse;
     float u, v;
 };
-
-LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
 const char* kWindowFx = R"(texture tex0;
 technique T { pass P {
@@ -38,17 +37,7 @@ technique T { pass P {
 class D3D9Display : public ::testing::Test {
 protected:
     void SetUp() override {
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASSEXA wc{};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = Proc;
-            wc.lpszClassName = "D3D9TestClass";
-            ASSERT_NE(0, RegisterClassExA(&wc));
-            registered = true;
-        }
-        m_Window = CreateWindowExA(0, "D3D9TestClass", "Astral Heron", WS_CAPTION | WS_VISIBLE, 0, 0, 640, 480,
-                                   nullptr, nullptr, nullptr, nullptr);
+        m_Window = testwindow::Open();
         ASSERT_NE(nullptr, m_Window);
         m_D3D = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(nullptr, m_D3D);

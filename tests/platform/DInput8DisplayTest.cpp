@@ -9,21 +9,15 @@
 
 #include "platform/DInput8.h"
 #include "platform/Win32Window.h"
+#include "tests/platform/TestWindow.h"
 #include "tests/platform/XTestSupport.h"
 
 namespace {
-
-LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
 class DInput8Display : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!xtest::HaveDisplay()) GTEST_SKIP() << "no X display";
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = "DInputTestClass";
-        ASSERT_NE(RegisterClassExA(&wc), 0);
         m_Window = Make();
         ASSERT_NE(m_Window, nullptr);
         ASSERT_TRUE(xtest::Focus(PlatformGetSDLWindow(m_Window)));
@@ -59,8 +53,7 @@ protected:
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
     }
     HWND Make() {
-        HWND h = CreateWindowExA(0, "DInputTestClass", "input", 0x90CF0000u, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, 320, 240, nullptr, nullptr, nullptr, nullptr);
+        HWND h = testwindow::Open(320, 240, 0x90CF0000u, CW_USEDEFAULT, CW_USEDEFAULT);
         if (h) m_Windows.push_back(h);
         return h;
     }

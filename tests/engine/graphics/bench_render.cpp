@@ -20,6 +20,7 @@
 #include "platform/Win32Window.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
 #include "tests/platform/FakeD3D9.h"
+#include "tests/platform/TestWindow.h"
 
 namespace fs = std::filesystem;
 
@@ -28,7 +29,6 @@ namespace {
 constexpr int kWindows = 2000;
 constexpr int kRun = 10;  // windows per batch
 
-LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
 struct Scene {
     fs::path dir;
@@ -48,13 +48,7 @@ struct Scene {
         gfxtest::WriteFile("data/textures/b.tga", gfxtest::SolidTga(32, 32, 0xC0FF8000));
         if (real) {
             if (!std::getenv("DISPLAY")) return false;
-            WNDCLASSEXA wc{};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = Proc;
-            wc.lpszClassName = "BenchClass";
-            RegisterClassExA(&wc);
-            window = CreateWindowExA(0, "BenchClass", "Astral Heron", WS_CAPTION | WS_VISIBLE, 0, 0, 640, 480,
-                                     nullptr, nullptr, nullptr, nullptr);
+            window = testwindow::Open();
             if (!window) return false;
         } else {
             fake::Install();

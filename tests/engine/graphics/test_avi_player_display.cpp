@@ -18,6 +18,7 @@
 #include "platform/Win32Window.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
 #include "tests/TestDir.h"
+#include "tests/platform/TestWindow.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +26,6 @@ namespace {
 
 double g_Now = 10.0;
 double TestClock() { return g_Now; }
-LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
 class AviPlayerDisplay : public ::testing::Test {
 protected:
@@ -38,17 +38,7 @@ protected:
         ResetLog();
         g_Now = 10.0;
         PlatformSetVideoClock(TestClock);
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASSEXA wc{};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = Proc;
-            wc.lpszClassName = "QuillmarWindowClass";
-            ASSERT_NE(0, RegisterClassExA(&wc));
-            registered = true;
-        }
-        window = CreateWindowExA(0, "QuillmarWindowClass", "Astral Heron", WS_CAPTION | WS_VISIBLE, 0, 0, 640, 480,
-                                 nullptr, nullptr, nullptr, nullptr);
+        window = testwindow::Open();
         ASSERT_NE(nullptr, window);
         ASSERT_EQ(S_OK, g_Graphics.Init(window)) << gfxtest::ReadLog();
     }

@@ -23,6 +23,7 @@
 #include "platform/Win32Window.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
 #include "tests/TestDir.h"
+#include "tests/platform/TestWindow.h"
 
 namespace fs = std::filesystem;
 using gfxtest::ReadLog;
@@ -30,7 +31,6 @@ using gfxtest::WriteFile;
 
 namespace {
 
-LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
 const char* kAddTwice = R"(texture tex0;
 technique T {
@@ -51,15 +51,6 @@ protected:
         WriteFile("data/effects/add2.fx", kAddTwice);
         WriteFile("data/textures/white.tga", gfxtest::SolidTga(8, 8, 0xFFFFFFFF));
         WriteFile("data/textures/red.tga", gfxtest::SolidTga(8, 8, 0x80FF0000));
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASSEXA wc{};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = Proc;
-            wc.lpszClassName = "QuillmarWindowClass";
-            ASSERT_NE(0, RegisterClassExA(&wc));
-            registered = true;
-        }
     }
     void TearDown() override {
         g_Graphics.Release();
@@ -69,8 +60,7 @@ protected:
         fs::remove_all(m_Dir);
     }
     void Start() {
-        m_Window = CreateWindowExA(0, "QuillmarWindowClass", "Astral Heron", WS_CAPTION | WS_VISIBLE, 0, 0,
-                                   g_Config.ScreenWidth, g_Config.ScreenHeight, nullptr, nullptr, nullptr, nullptr);
+        m_Window = testwindow::Open(g_Config.ScreenWidth, g_Config.ScreenHeight);
         ASSERT_NE(nullptr, m_Window);
         ASSERT_EQ(S_OK, g_Graphics.Init(m_Window)) << ReadLog();
         ASSERT_TRUE(PlatformIsOpenGLDevice(g_Graphics.GetDevice()));

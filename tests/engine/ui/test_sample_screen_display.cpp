@@ -17,10 +17,9 @@
 #include "platform/D3D9.h"
 #include "platform/Win32Window.h"
 #include "tests/engine/ui/UiTestSupport.h"
+#include "tests/platform/TestWindow.h"
 
 namespace {
-
-LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
 struct Rgb {
     int r, g, b;
@@ -42,13 +41,7 @@ protected:
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
         uitest::LinkSampleData();
         g_Config = kDefaultConfig;
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = "SampleScreenClass";
-        RegisterClassExA(&wc);
-        m_Window = CreateWindowExA(0, "SampleScreenClass", "Astral Heron", 0x90CF0000u, CW_USEDEFAULT,
-                                   CW_USEDEFAULT, 640, 480, nullptr, nullptr, nullptr, nullptr);
+        m_Window = testwindow::Open(640, 480, 0x90CF0000u, CW_USEDEFAULT, CW_USEDEFAULT);
         ASSERT_NE(m_Window, nullptr);
         ASSERT_EQ(g_Graphics.Init(m_Window), S_OK) << uitest::ReadLog();
         ASSERT_EQ(PlatformSetWindowCapture(g_Graphics.GetDevice(), true), S_OK);
