@@ -2,20 +2,14 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "platform/DShowVideo.h"
+#include "tests/platform/ColorsFilm.h"
 
 namespace {
 
 double g_Now = 100.0;
 double TestClock() { return g_Now; }
 
-struct Rgb {
-    int r, g, b;
-};
-// The fixture's frames (tests/platform/data/make_fixtures.sh).
-const Rgb kTop[8] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0},
-                     {0, 255, 255}, {255, 0, 255}, {255, 255, 255}, {128, 64, 32}};
-const Rgb kBottom[8] = {{0, 0, 0}, {32, 64, 128}, {200, 100, 50}, {10, 20, 30},
-                        {90, 180, 45}, {250, 5, 120}, {60, 60, 60}, {5, 250, 250}};
+using colorsfilm::Rgb;
 
 std::wstring Fixture(const char* name) {
     std::string s = std::string(QM_SOURCE_DIR) + "/tests/platform/data/" + name;
@@ -67,13 +61,8 @@ protected:
         return c;
     }
     void ExpectFrame(int i) {
-        Rgb t = Pixel(10, 3), b = Pixel(50, 28);
-        EXPECT_NEAR(t.r, kTop[i].r, 3) << "frame " << i;
-        EXPECT_NEAR(t.g, kTop[i].g, 3) << "frame " << i;
-        EXPECT_NEAR(t.b, kTop[i].b, 3) << "frame " << i;
-        EXPECT_NEAR(b.r, kBottom[i].r, 3) << "frame " << i;
-        EXPECT_NEAR(b.g, kBottom[i].g, 3) << "frame " << i;
-        EXPECT_NEAR(b.b, kBottom[i].b, 3) << "frame " << i;
+        namespace film = colorsfilm;
+        film::ExpectFrame(i, Pixel(film::kTopX, film::kTopY), Pixel(film::kBottomX, film::kBottomY), 3);
     }
 
     IDirectDraw* draw = nullptr;

@@ -15,6 +15,7 @@
 #include "tests/engine/graphics/GraphicsTestSupport.h"
 #include "tests/platform/FakeD3D9.h"
 #include "tests/TestDir.h"
+#include "tests/platform/ColorsFilm.h"
 
 namespace fs = std::filesystem;
 
@@ -23,14 +24,7 @@ namespace {
 double g_Now = 50.0;
 double TestClock() { return g_Now; }
 
-struct Rgb {
-    int r, g, b;
-};
-// The frames of tests/platform/data/colors.avi (see make_fixtures.sh).
-const Rgb kTop[8] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0},
-                     {0, 255, 255}, {255, 0, 255}, {255, 255, 255}, {128, 64, 32}};
-const Rgb kBottom[8] = {{0, 0, 0}, {32, 64, 128}, {200, 100, 50}, {10, 20, 30},
-                        {90, 180, 45}, {250, 5, 120}, {60, 60, 60}, {5, 250, 250}};
+using colorsfilm::Rgb;
 
 TEST(NextPowerOfTwo, StrictlyGreaterAndAtLeastTwo) {
     const int cases[][2] = {{320, 512}, {256, 512}, {240, 256}, {480, 512}, {64, 128}, {2, 4}, {1, 2}, {0, 2}, {-5, 2}};
@@ -73,13 +67,8 @@ protected:
         return {((v >> 11) & 31) * 255 / 31, ((v >> 5) & 63) * 255 / 63, (v & 31) * 255 / 31};
     }
     void ExpectFrame(int i, int tolerance) {
-        Rgb t = Texel(10, 3), b = Texel(50, 28);
-        EXPECT_NEAR(t.r, kTop[i].r, tolerance) << "frame " << i;
-        EXPECT_NEAR(t.g, kTop[i].g, tolerance) << "frame " << i;
-        EXPECT_NEAR(t.b, kTop[i].b, tolerance) << "frame " << i;
-        EXPECT_NEAR(b.r, kBottom[i].r, tolerance) << "frame " << i;
-        EXPECT_NEAR(b.g, kBottom[i].g, tolerance) << "frame " << i;
-        EXPECT_NEAR(b.b, kBottom[i].b, tolerance) << "frame " << i;
+        namespace film = colorsfilm;
+        film::ExpectFrame(i, Texel(film::kTopX, film::kTopY), Texel(film::kBottomX, film::kBottomY), tolerance);
     }
     IDirect3DTexture9* Registered() { return g_Graphics.GetTextureManager()->GetTexture("video"); }
 
