@@ -217,7 +217,7 @@ TEST(Spline, RingHasOnePiecePerStepAndClosesOnItself) {
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(path.GetCurrentNode(), first);
         EXPECT_EQ(first->prev->next, first);
-        // Flying toward negative x: heading 0 (acos(-1) - pi ... + pi).
+        // Flying toward negative x: heading -acos(-1) + pi = 0.
         EXPECT_NEAR(first->heading, 0.0f, 1e-5f);
         EXPECT_FLOAT_EQ(first->start[0], 300.0f);
         EXPECT_NEAR(first->end[0], 300.0f - 10.5f / 0.9f, 0.01f);
