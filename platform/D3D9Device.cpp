@@ -117,9 +117,47 @@ struct Level {
     bool locked = false;
 };
 
+// What plain and cube textures share: the GL texture object, its format and
+// the description and upload of a level.
 class GLTextureBase {
 public:
-    explicit GLTextureBase(SharedContext* c) : user(c) {}
+    // Makes the GL texture and leaves it bound on the upload unit.
+    GLTextureBase(SharedContext* c, GLenum t, D3DFORMAT fmt, DWORD use, D3DPOOL p, int levelCount)
+        : user(c), target(t), format(fmt), usage(use), pool(p), levels(levelCount), bpp(PlatformFormatBytes(fmt)) {
+        glGenTextures(1, &id);
+        glActiveTexture(kUploadUnit);
+        glBindTexture(target, id);
+    }
+    ~GLTextureBase() {
+        user.ctx->textureDeletions++;
+        if (user.ctx->Use()) glDeleteTextures(1, &id);
+    }
+    GLTextureBase(const GLTextureBase&) = delete;
+    GLTextureBase& operator=(const GLTextureBase&) = delete;
+
+    HRESULT DescribeLevel(int width, int height, D3DSURFACE_DESC* desc) const {
+        std::memset(desc, 0, sizeof *desc);
+        desc->Format = format;
+        desc->Type = D3DRTYPE_SURFACE;
+        desc->Usage = usage;
+        desc->Pool = pool;
+        desc->Width = (UINT)width;
+        desc->Height = (UINT)height;
+        return S_OK;
+    }
+    // Copies a level's system-memory bits into the GL image (the texture's
+    // target, or a face of a cube).
+    void UploadLevel(GLenum image, UINT level, const Level& l) {
+        user.ctx->Use();
+        GLFormat gl;
+        FormatToGL(format, gl);
+        glActiveTexture(kUploadUnit);
+        glBindTexture(target, id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(image, (GLint)level, 0, 0, l.width, l.height, gl.format, gl.type, l.bits.data());
+        glBindTexture(target, 0);
+    }
+
     ContextUser user;
     GLuint id = 0;
     GLenum target = GL_TEXTURE_2D;
@@ -135,7 +173,6 @@ class GLSurface;
 class GLTexture final : public RefCounted<IDirect3DTexture9>, public GLTextureBase {
 public:
     GLTexture(SharedContext* ctx, int w, int h, int levelCount, DWORD use, D3DFORMAT fmt, D3DPOOL p);
-    ~GLTexture() override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD GetLevelCount() override { return (DWORD)levels; }
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
@@ -149,7 +186,6 @@ public:
 class GLCubeTexture final : public RefCounted<IDirect3DCubeTexture9>, public GLTextureBase {
 public:
     GLCubeTexture(SharedContext* ctx, int edge, int levelCount, DWORD use, D3DFORMAT fmt, D3DPOOL p);
-    ~GLCubeTexture() override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
     DWORD GetLevelCount() override { return (DWORD)levels; }
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
@@ -1214,17 +1250,9 @@ private:
 
 // ---- Texture implementation ----------------------------------------------------------------
 GLTexture::GLTexture(SharedContext* ctx, int w, int h, int levelCount, DWORD use, D3DFORMAT fmt, D3DPOOL p)
-    : GLTextureBase(ctx) {
-    format = fmt;
-    usage = use;
-    pool = p;
-    levels = levelCount;
-    bpp = PlatformFormatBytes(fmt);
+    : GLTextureBase(ctx, GL_TEXTURE_2D, fmt, use, p, levelCount) {
     GLFormat gl;
     FormatToGL(fmt, gl);
-    glGenTextures(1, &id);
-    glActiveTexture(kUploadUnit);
-    glBindTexture(GL_TEXTURE_2D, id);
     data.resize((size_t)levels);
     int lw = w, lh = h;
     for (int l = 0; l < levels; l++) {
@@ -1254,21 +1282,9 @@ GLTexture::GLTexture(SharedContext* ctx, int w, int h, int levelCount, DWORD use
     }
 }
 
-GLTexture::~GLTexture() {
-    user.ctx->textureDeletions++;
-    if (user.ctx->Use()) glDeleteTextures(1, &id);
-}
-
 HRESULT GLTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
     if (!desc || level >= (UINT)levels) return D3DERR_INVALIDCALL;
-    std::memset(desc, 0, sizeof *desc);
-    desc->Format = format;
-    desc->Type = D3DRTYPE_SURFACE;
-    desc->Usage = usage;
-    desc->Pool = pool;
-    desc->Width = (UINT)data[level].width;
-    desc->Height = (UINT)data[level].height;
-    return S_OK;
+    return DescribeLevel(data[level].width, data[level].height, desc);
 }
 
 HRESULT GLTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
@@ -1303,31 +1319,15 @@ HRESULT GLTexture::UnlockRect(UINT level) {
     if (level >= (UINT)levels || !data[level].locked) return D3DERR_INVALIDCALL;
     Level& l = data[level];
     l.locked = false;
-    user.ctx->Use();
-    GLFormat gl;
-    FormatToGL(format, gl);
-    glActiveTexture(kUploadUnit);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, (GLint)level, 0, 0, l.width, l.height, gl.format, gl.type, l.bits.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
+    UploadLevel(GL_TEXTURE_2D, level, l);
     return S_OK;
 }
 
 GLCubeTexture::GLCubeTexture(SharedContext* ctx, int edgeLength, int levelCount, DWORD use, D3DFORMAT fmt,
                              D3DPOOL p)
-    : GLTextureBase(ctx), edge(edgeLength) {
-    target = GL_TEXTURE_CUBE_MAP;
-    format = fmt;
-    usage = use;
-    pool = p;
-    levels = levelCount;
-    bpp = PlatformFormatBytes(fmt);
+    : GLTextureBase(ctx, GL_TEXTURE_CUBE_MAP, fmt, use, p, levelCount), edge(edgeLength) {
     GLFormat gl;
     FormatToGL(fmt, gl);
-    glGenTextures(1, &id);
-    glActiveTexture(kUploadUnit);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, id);
     for (int f = 0; f < 6; f++) {
         data[f].resize((size_t)levels);
         int e = edge;
@@ -1342,20 +1342,9 @@ GLCubeTexture::GLCubeTexture(SharedContext* ctx, int edgeLength, int levelCount,
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 }
 
-GLCubeTexture::~GLCubeTexture() {
-    user.ctx->textureDeletions++;
-    if (user.ctx->Use()) glDeleteTextures(1, &id);
-}
-
 HRESULT GLCubeTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
     if (!desc || level >= (UINT)levels) return D3DERR_INVALIDCALL;
-    std::memset(desc, 0, sizeof *desc);
-    desc->Format = format;
-    desc->Type = D3DRTYPE_SURFACE;
-    desc->Usage = usage;
-    desc->Pool = pool;
-    desc->Width = desc->Height = (UINT)data[0][level].width;
-    return S_OK;
+    return DescribeLevel(data[0][level].width, data[0][level].width, desc);
 }
 
 HRESULT GLCubeTexture::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
@@ -1368,15 +1357,7 @@ HRESULT GLCubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
     if (face < 0 || face > 5 || level >= (UINT)levels || !data[face][level].locked) return D3DERR_INVALIDCALL;
     Level& l = data[face][level];
     l.locked = false;
-    user.ctx->Use();
-    GLFormat gl;
-    FormatToGL(format, gl);
-    glActiveTexture(kUploadUnit);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, id);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, (GLint)level, 0, 0, l.width, l.height, gl.format, gl.type,
-                    l.bits.data());
-    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    UploadLevel(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, l);
     return S_OK;
 }
 

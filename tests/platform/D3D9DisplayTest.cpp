@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -138,6 +139,29 @@ TEST_F(D3D9Display, ClearKeepsTheArgbChannels) {
     ASSERT_EQ(S_OK, m_Dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF336699, 1.0f, 0));
     EXPECT_EQ(0xFF336699u, Pixel(0, 0));
     EXPECT_EQ(0xFF336699u, Pixel(639, 479));
+}
+
+TEST_F(D3D9Display, CubeTextureDescribesAndUploadsEachFaceLevel) {
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(S_OK, m_Dev->CreateCubeTexture(8, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr));
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(S_OK, cube->GetLevelDesc(1, &desc));
+    EXPECT_EQ(D3DFMT_A8R8G8B8, desc.Format);
+    EXPECT_EQ(D3DPOOL_MANAGED, desc.Pool);
+    EXPECT_EQ(4u, desc.Width);
+    EXPECT_EQ(4u, desc.Height);
+    EXPECT_EQ(D3DERR_INVALIDCALL, cube->GetLevelDesc(2, &desc));
+    for (int face = 0; face < 6; ++face) {
+        for (UINT level = 0; level < 2; ++level) {
+            const auto f = static_cast<D3DCUBEMAP_FACES>(face);
+            D3DLOCKED_RECT locked{};
+            ASSERT_EQ(S_OK, cube->LockRect(f, level, &locked, nullptr, 0));
+            std::memset(locked.pBits, 0x7F, (size_t)locked.Pitch * (level == 0 ? 8 : 4));
+            EXPECT_EQ(S_OK, cube->UnlockRect(f, level));
+            EXPECT_EQ(D3DERR_INVALIDCALL, cube->UnlockRect(f, level));
+        }
+    }
+    cube->Release();
 }
 
 TEST_F(D3D9Display, AlphaBlendedWindowCoversItsExactPixels) {
