@@ -1,34 +1,59 @@
-// One named part of a scene object: an indexed triangle mesh with its
-// transformed vertices, child parts, texture names, effect name and flags.
-// This is the part of the class that the renderer draws from; transforms,
-// boxes and collision build on it.
+// One named part of a scene object: an indexed triangle mesh whose vertices
+// are transformed on the CPU into a second array whenever one of its two
+// matrices changes, with its own collision boxes, child parts, texture
+// names, effect name and an optional owned vertex effect. Sprites, beams
+// and particle systems derive from it and build their vertices themselves.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 #include "engine/graphics/KGraphics.h"
+#include "engine/graphics/KOBB.h"
 #include "platform/D3DX9Math.h"
 
 class CKGameObject;
+class CKVertexEffect;
 
 class CK3DObject {
 public:
+    // Copies the vertices into the source and the transformed arrays.
+    // Computes no bounds: the merged box is a default box until boxes are set.
     CK3DObject(const std::string& name, const std::vector<MeshVertex>& vertices,
                const std::vector<WORD>& indices);
     explicit CK3DObject(const std::string& name);
+    // Deletes the vertex effect; children belong to the game object.
     virtual ~CK3DObject();
+    CK3DObject(const CK3DObject&) = delete;
+    CK3DObject& operator=(const CK3DObject&) = delete;
 
+    // Null for empty arrays.
     virtual const WORD* GetIndices();
     virtual const MeshVertex* GetTransformedVertices();
     virtual const MeshVertex* GetVertices();
     virtual int GetIndexCount();
     virtual int GetVertexCount();
+    // Re-transforms the vertices, children and boxes, then UpdateBounds.
     virtual void SetParentMatrix(const D3DXMATRIX* matrix);
+    // A plain part of the same source geometry; the vertex effect moves to
+    // the copy.
     virtual CK3DObject* Clone();
+    // Re-transforms like SetParentMatrix and lets the owner recompute its
+    // bounds.
     virtual void SetLocalMatrix(const D3DXMATRIX* matrix);
+    // Runs the vertex effect, then the children's Update.
     virtual void Update(float dt);
 
+    // Replaces the geometry; the transformed array is a plain copy until the
+    // next matrix call.
     void SetGeometry(const std::vector<MeshVertex>& vertices, const std::vector<WORD>& indices);
+    void AddOBB(const CKOBB& box);
+    void SetOBBs(const std::vector<CKOBB>& boxes);
+    // Merged box = own boxes and the children's merged boxes; a part without
+    // boxes first gets one zero-size box at the origin.
+    void UpdateBounds();
+    const std::vector<CKOBB>& GetOBBs() const { return m_OBBs; }
+    const CKOBB& GetBoundingBox() const { return m_Bounds; }
+
     // Replaces slot index when it exists, otherwise appends.
     void SetTextureName(const std::string& file, int index);
     void SetCubeTexture(int index, uint32_t isCube);
@@ -36,8 +61,18 @@ public:
     const std::string& GetTextureName(int index) const;
     // Non-zero when slot index names a cube texture.
     uint32_t GetTextureType(int index) const;
+    // Takes ownership; the previous effect is deleted.
+    void SetVertexEffect(CKVertexEffect* effect);
+    CKVertexEffect* GetVertexEffect() const { return m_pVertexEffect; }
+
+    // A moving sphere against the own boxes, then the visible, collidable
+    // children; the first hit ends the search.
+    bool Collide(const float* centre, float radius, const float* velocity, float* inOutTime, float* outContact);
+    // Transformed positions = source positions x scale, then local x parent.
+    void TransformVertices(float scale);
 
     const std::string& GetName() const { return m_Name; }
+    void SetName(const std::string& name) { m_Name = name; }
     const std::string& GetEffectName() const { return m_EffectName; }
     void SetEffectName(const std::string& name) { m_EffectName = name; }
     bool IsVisible() const { return m_Visible != 0; }
@@ -53,9 +88,10 @@ public:
     const D3DXMATRIX& GetParentMatrix() const { return m_Parent; }
 
 protected:
-    // Rewrites positions and normals of the transformed array from the
-    // source by local x parent.
-    void Transform();
+    // Positions and normals of the transformed array from the source by
+    // local x parent (scaled positions first), then the children and the
+    // boxes follow.
+    void Transform(float scale = 1.0f);
 
     std::string m_Name;
     std::vector<MeshVertex> m_Vertices;
@@ -68,10 +104,13 @@ protected:
     uint8_t m_Visible = 1;
     uint8_t m_Collidable = 1;
     uint8_t m_RenderType = 0;
+    std::vector<CKOBB> m_OBBs;
+    CKOBB m_Bounds;
     std::vector<std::string> m_TextureNames;
     std::vector<uint32_t> m_CubeFlags;
     std::string m_EffectName;
     D3DXMATRIX m_Local;
     D3DXMATRIX m_Parent;
+    CKVertexEffect* m_pVertexEffect = nullptr;
     std::string m_Empty;
 };
