@@ -634,29 +634,9 @@ HRESULT CKGraphics::DrawBucket(const RenderBucket& bucket, const std::vector<Mes
                 }
             }
             if (batch.indexCount / 3 == 0) continue;
-            for (UINT p = 0; p < passes; p++) {
-                hr = fx->BeginPass(p);
-                if (FAILED(hr)) {
-                    LogDXError(kModule, alternate ? 530 : 502, hr);
-                    fx->End();
-                    return hr;
-                }
-                hr = m_pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, (UINT)batch.firstVertex,
-                                                     (UINT)batch.vertexCount, (UINT)batch.startIndex,
-                                                     (UINT)(batch.indexCount / 3));
-                if (FAILED(hr)) {
-                    LogDXError(kModule, alternate ? 531 : 503, hr);
-                    fx->EndPass();
-                    fx->End();
-                    return hr;
-                }
-                hr = fx->EndPass();
-                if (FAILED(hr)) {
-                    LogDXError(kModule, alternate ? 532 : 504, hr);
-                    fx->End();
-                    return hr;
-                }
-            }
+            const PassLines lines = alternate ? PassLines{530, 531, 532} : PassLines{502, 503, 504};
+            hr = DrawPasses(fx, passes, batch.firstVertex, batch.vertexCount, batch.startIndex, batch.indexCount, lines);
+            if (FAILED(hr)) return hr;
         }
         fx->End();
     }
@@ -688,31 +668,38 @@ HRESULT CKGraphics::DrawWindowBatches() {
             return hr;
         }
         if (batch.indexCount / 3 > 0) {
-            for (UINT p = 0; p < passes; p++) {
-                hr = fx->BeginPass(p);
-                if (FAILED(hr)) {
-                    LogDXError(kModule, 555, hr);
-                    fx->End();
-                    return hr;
-                }
-                hr = m_pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, (UINT)batch.firstVertex,
-                                                     (UINT)batch.vertexCount, (UINT)batch.startIndex,
-                                                     (UINT)(batch.indexCount / 3));
-                if (FAILED(hr)) {
-                    LogDXError(kModule, 556, hr);
-                    fx->EndPass();
-                    fx->End();
-                    return hr;
-                }
-                hr = fx->EndPass();
-                if (FAILED(hr)) {
-                    LogDXError(kModule, 557, hr);
-                    fx->End();
-                    return hr;
-                }
-            }
+            hr = DrawPasses(fx, passes, batch.firstVertex, batch.vertexCount, batch.startIndex, batch.indexCount,
+                            PassLines{555, 556, 557});
+            if (FAILED(hr)) return hr;
         }
         fx->End();
+    }
+    return S_OK;
+}
+
+HRESULT CKGraphics::DrawPasses(ID3DXEffect* fx, UINT passes, int32_t firstVertex, int32_t vertexCount,
+                               int32_t startIndex, int32_t indexCount, PassLines lines) {
+    for (UINT p = 0; p < passes; p++) {
+        HRESULT hr = fx->BeginPass(p);
+        if (FAILED(hr)) {
+            LogDXError(kModule, lines.begin, hr);
+            fx->End();
+            return hr;
+        }
+        hr = m_pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, (UINT)firstVertex, (UINT)vertexCount,
+                                             (UINT)startIndex, (UINT)(indexCount / 3));
+        if (FAILED(hr)) {
+            LogDXError(kModule, lines.draw, hr);
+            fx->EndPass();
+            fx->End();
+            return hr;
+        }
+        hr = fx->EndPass();
+        if (FAILED(hr)) {
+            LogDXError(kModule, lines.end, hr);
+            fx->End();
+            return hr;
+        }
     }
     return S_OK;
 }

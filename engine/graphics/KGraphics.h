@@ -16,6 +16,7 @@ class CK3DObject;
 class CKGameObject;
 class CKTextureManager;
 class CKEffectManager;
+class ID3DXEffect;
 
 // The 28-byte pre-transformed vertex of windows, font glyphs and the
 // motion-blur quad (FVF XYZRHW | DIFFUSE | TEX1 = 0x144): pixel position,
@@ -170,6 +171,14 @@ private:
     void ClearQueues();
     HRESULT DrawBucket(const RenderBucket& bucket, const std::vector<MeshBatch>& batches, bool alternate);
     HRESULT DrawWindowBatches();
+    // The log lines of a failed BeginPass, DrawIndexedPrimitive and EndPass.
+    struct PassLines {
+        int begin, draw, end;
+    };
+    // Draws a batch's triangles in each pass of an effect the caller has
+    // begun; on a failure logs it, ends the effect and returns the code.
+    HRESULT DrawPasses(ID3DXEffect* fx, UINT passes, int32_t firstVertex, int32_t vertexCount, int32_t startIndex,
+                       int32_t indexCount, PassLines lines);
     HRESULT ComposeMotionBlur();
 
     D3DXMATRIX m_View;
