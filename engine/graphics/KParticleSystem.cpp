@@ -201,7 +201,9 @@ void CKParticleSystem::Update(float dt) {
         p->velocity += g;
         const float age = now - p->birth;
         if (age < m_Lifetime) {
-            p->alpha = 1.0f - age / m_Lifetime;
+            // Only a clock set back gives a young particle a lifetime of 0
+            // or less: it counts as just born.
+            p->alpha = m_Lifetime > 0.0f ? 1.0f - age / m_Lifetime : 1.0f;
             link = &p->next;
         } else {
             *link = p->next;

@@ -29,15 +29,16 @@ MeshVertex Corner(float x, float y, float z, float u, float v) {
     return m;
 }
 
-// The positions of the four sprite corners about the origin.
+// Sprite corners: position signs (x, y) and texture coordinates.
+const float kSpriteCorners[kCorners][4] = {{-1, -1, 0, 0}, {1, -1, 1, 0}, {1, 1, 1, 1}, {-1, 1, 0, 1}};
+
+// The positions of the four sprite corners about the origin (of as many
+// as the array holds).
 void SpriteCorners(std::vector<MeshVertex>& out, float w, float h) {
-    static const float kTable[kCorners][4] = {{-1, -1, 0, 0}, {1, -1, 1, 0}, {1, 1, 1, 1}, {-1, 1, 0, 1}};
-    out.resize(kCorners);
-    for (int i = 0; i < kCorners; i++) {
-        MeshVertex& m = out[i];
-        m.x = kTable[i][0] * w;
-        m.y = kTable[i][1] * h;
-        m.z = 0.0f;
+    for (size_t i = 0; i < out.size() && i < (size_t)kCorners; i++) {
+        out[i].x = kSpriteCorners[i][0] * w;
+        out[i].y = kSpriteCorners[i][1] * h;
+        out[i].z = 0.0f;
     }
 }
 
@@ -51,9 +52,11 @@ CKOBB SpriteBox(float w, float h) {
 // ---- CKSprite ---------------------------------------------------------------------
 
 CKSprite::CKSprite(float w, float h) : CK3DObject("sprite"), m_HalfWidth(w), m_HalfHeight(h) {
-    std::vector<MeshVertex> corners = {Corner(0, 0, 0, 0, 0), Corner(0, 0, 0, 1, 0), Corner(0, 0, 0, 1, 1),
-                                       Corner(0, 0, 0, 0, 1)};
-    for (MeshVertex& c : corners) c.nz = 1.0f;
+    std::vector<MeshVertex> corners;
+    for (const float* c : kSpriteCorners) {
+        corners.push_back(Corner(0, 0, 0, c[2], c[3]));
+        corners.back().nz = 1.0f;
+    }
     SpriteCorners(corners, w, h);
     SetGeometry(corners, {0, 2, 1, 0, 3, 2});
     AddOBB(SpriteBox(w, h));
