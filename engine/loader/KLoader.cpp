@@ -1,6 +1,7 @@
 #include "engine/loader/KLoader.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -9,6 +10,11 @@
 #include "engine/core/KFile.h"
 #include "engine/core/KLog.h"
 #include "engine/core/KParser.h"
+#include "engine/graphics/K3DObject.h"
+#include "engine/graphics/KGameObject.h"
+#include "engine/graphics/KOBB.h"
+#include "engine/graphics/KParticleSystem.h"
+#include "engine/graphics/KSprite.h"
 #include "engine/graphics/KVertexEffect.h"
 #include "engine/ui/KButton.h"
 #include "engine/ui/KFont.h"
@@ -331,4 +337,332 @@ CKWindow* CKLoader::CreateElement(const std::string& tag, const ParamMap& params
     element->Init();
     if (tag == "textbox") static_cast<CKTextBox*>(element)->SetText(GetString(GetParam(params, "text", 0)));
     return element;
+}
+
+// ---------------------------------------------------------------- object files
+
+namespace {
+const char* const kMsgUndefinedMesh = "undefined mesh in file - %s\n";
+const char* const kMsgCantLoadMesh = "can't load mesh file - %s";
+const char* const kMsgMeshIoError = "can't find \"%s\" mesh or i/o error\n";
+const char* const kMsgMaterialError = "error in %s!!!\n";
+
+// Bytes of one stored vertex and one box record.
+constexpr uint32_t kMeshVertexSize = 48;
+constexpr uint32_t kBoxRecordSize = 96;
+constexpr uint32_t kMeshNameSize = 260;
+// Nesting deeper than this is no model anyone built; it would only run the
+// reader's recursion out of stack.
+constexpr int kMaxMeshDepth = 64;
+
+std::string ObjectPath(const std::string& name) { return std::string("Data") + "\\" + "Objects" + "\\" + name; }
+
+// Splits a "key = value" line at its first "=", both sides trimmed.
+void SplitKeyLine(const std::string& line, std::string& key, std::string& value) {
+    size_t eq = line.find('=');
+    key = line.substr(0, eq);
+    value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+    Trim(key);
+    Trim(value);
+}
+
+std::vector<std::string> SplitAt(const std::string& text, const std::string& separator) {
+    std::vector<std::string> tokens;
+    CKStringSplitter splitter(text, separator, false);
+    std::string token;
+    while (splitter.NextToken(token)) tokens.push_back(token);
+    return tokens;
+}
+
+// Tokens separated by runs of blanks.
+std::vector<std::string> SplitBlanks(const std::string& text) {
+    std::vector<std::string> tokens;
+    std::string token;
+    for (char c : text) {
+        if (IsBlankChar(c)) {
+            if (!token.empty()) tokens.push_back(token);
+            token.clear();
+        } else {
+            token += c;
+        }
+    }
+    if (!token.empty()) tokens.push_back(token);
+    return tokens;
+}
+
+// A whole number as atoi reads it, clamped to int instead of overflowing.
+long long ReadWhole(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+int ReadInt(const std::string& text) {
+    long long v = ReadWhole(text);
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
+    return (int)v;
+}
+
+D3DXVECTOR3 ReadTriple(const std::string& text) {
+    std::vector<std::string> parts = SplitAt(text, ",");
+    float v[3] = {0, 0, 0};
+    for (size_t i = 0; i < parts.size() && i < 3; i++) v[i] = (float)std::atof(parts[i].c_str());
+    return D3DXVECTOR3(v[0], v[1], v[2]);
+}
+
+// The numbers of the next line; missing ones read as 0.
+void ReadNumbers(CKParser& parser, float* out, int count) {
+    for (int i = 0; i < count; i++) out[i] = 0.0f;
+    std::string line;
+    parser.ReadLine(line);
+    std::string token;
+    for (int i = 0; i < count && parser.NextToken(token); i++) out[i] = (float)std::atof(token.c_str());
+}
+
+CKParticleSystem* MakeParticles(const std::string& name, const std::map<std::string, std::string>& keys) {
+    auto get = [&keys](const char* key) -> const std::string* {
+        auto it = keys.find(key);
+        return it == keys.end() ? nullptr : &it->second;
+    };
+    auto triple = [&](const char* key) { return get(key) ? ReadTriple(*get(key)) : D3DXVECTOR3(0, 0, 0); };
+    auto real = [&](const char* key, float fallback) {
+        return get(key) ? (float)std::atof(get(key)->c_str()) : fallback;
+    };
+    auto whole = [&](const char* key, int fallback) { return get(key) ? ReadInt(*get(key)) : fallback; };
+    D3DXVECTOR3 position = triple("position");
+    uint32_t colour = get("color") ? (uint32_t)ReadWhole(*get("color")) : 0xFFFFFFFFu;
+    return new CKParticleSystem(name, position, triple("velocity"), triple("emitdir"), triple("wind"),
+                                triple("gravity"), real("scale", 1.0f), whole("persecond", 1),
+                                real("timetolive", 1.0f), whole("coneangle", 0), whole("frames", 1),
+                                whole("types", 1), colour, whole("emitcount", -1), whole("particlestoemit", 50),
+                                whole("tail", 0));
+}
+
+HRESULT LoadObjectFile(const std::string& file, CKGameObject** out) { return CKLoader().LoadObject(file, out); }
+
+// Game objects reach the loader through this hook: the graphics library
+// cannot name the loader, which is built on top of it.
+[[maybe_unused]] const bool kObjectLoaderInstalled = (SetObjectFileLoader(&LoadObjectFile), true);
+}  // namespace
+
+HRESULT CKLoader::LoadObject(const std::string& file, CKGameObject** out) {
+    CKFileReader reader(ObjectPath(file), false);
+    if (FAILED(reader.Load())) return ReadObject(nullptr, 0, file, out);
+    static const char kEmpty = 0;
+    const char* data = reader.GetData() ? reinterpret_cast<const char*>(reader.GetData()) : &kEmpty;
+    return ReadObject(data, reader.GetSize(), file, out);
+}
+
+HRESULT CKLoader::ReadObject(const char* data, uint32_t size, const std::string& file, CKGameObject** out) {
+    std::string kind;
+    ObjectSections sections;
+    std::vector<CK3DObject*> parts;
+    if (data) {
+        CKParser parser(data, size);
+        std::string line, key;
+        bool ok = parser.ReadLine(line) && parser.IsKeyLine();
+        if (ok) {
+            SplitKeyLine(line, key, kind);
+            ok = ToLower(key) == "object" && !kind.empty();
+        }
+        if (!ok) {
+            Log(kMsgUndefinedMesh, file.c_str());
+            return E_FAIL;
+        }
+        std::string current;
+        while (parser.ReadLine(line)) {
+            if (!parser.IsKeyLine()) {
+                ToLower(line);
+                if (line == "sprite") {
+                    ReadSprite(parser, parts, current);
+                } else if (line == "autosprite2") {
+                    ReadAutoSprite(parser, parts, current);
+                } else {
+                    current = line;
+                }
+                sections[current];
+                continue;
+            }
+            std::string value;
+            SplitKeyLine(line, key, value);
+            sections[current][ToLower(key)] = ToLower(value);
+        }
+    }
+
+    CKGameObject* object = nullptr;
+    if (kind == "particles") {
+        object = new CKGameObject("particles");
+        for (const auto& section : sections) {
+            CKParticleSystem* system = MakeParticles(section.first, section.second);
+            auto position = section.second.find("position");
+            D3DXVECTOR3 at = position == section.second.end() ? D3DXVECTOR3(0, 0, 0) : ReadTriple(position->second);
+            system->AddOBB(CKOBB(D3DXVECTOR4(at.x, at.y, at.z, 1.0f), D3DXVECTOR4(0, 0, 0, 1.0f)));
+            system->SetOwner(object);
+            object->AddObject(system);
+        }
+        for (CK3DObject* part : parts) delete part;
+        parts.clear();
+    } else if (kind == "empty") {
+        object = new CKGameObject("empty");
+    } else {
+        object = LoadMesh(kind);
+    }
+    if (!object) {
+        Log(kMsgCantLoadMesh, kind.c_str());
+        for (CK3DObject* part : parts) delete part;
+        *out = nullptr;
+        return E_FAIL;
+    }
+    for (CK3DObject* part : parts) object->AddObject(part);
+    *out = object;
+    for (const auto& entry : object->GetParts()) ApplyMaterial(file, entry.second, sections);
+    return S_OK;
+}
+
+void CKLoader::ReadSprite(CKParser& parser, std::vector<CK3DObject*>& parts, std::string& name) {
+    float size[2];
+    ReadNumbers(parser, size, 2);
+    CKSprite* sprite = new CKSprite(size[0], size[1]);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%s%d", "sprite", (int)parts.size());
+    sprite->SetName(text);
+    parts.push_back(sprite);
+    name = text;
+}
+
+void CKLoader::ReadAutoSprite(CKParser& parser, std::vector<CK3DObject*>& parts, std::string& name) {
+    float p0[3], p1[3], width[1];
+    ReadNumbers(parser, p0, 3);
+    ReadNumbers(parser, p1, 3);
+    ReadNumbers(parser, width, 1);
+    CKAutoSprite2* beam = new CKAutoSprite2(D3DXVECTOR3(p0[0], p0[1], p0[2]), D3DXVECTOR3(p1[0], p1[1], p1[2]), width[0]);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%s%d", "autosprite", (int)parts.size());
+    beam->SetName(text);
+    parts.push_back(beam);
+    name = text;
+}
+
+void CKLoader::ApplyMaterial(const std::string& file, CK3DObject* part, const ObjectSections& sections) {
+    static const std::map<std::string, std::string> kNoSection;
+    std::string sectionName = part->GetName();
+    ToLower(sectionName);
+    auto found = sections.find(sectionName);
+    const std::map<std::string, std::string>& keys = found == sections.end() ? kNoSection : found->second;
+    auto get = [&keys](const char* key) -> const std::string* {
+        auto it = keys.find(key);
+        return it == keys.end() ? nullptr : &it->second;
+    };
+    const char* textureKeys[3] = {"texturefile1", "texturefile2", "texturefile3"};
+    for (int slot = 0; slot < 3; slot++) {
+        const std::string* value = get(textureKeys[slot]);
+        if (!value) {
+            if (slot == 0) Log(kMsgMaterialError, file.c_str());
+            continue;
+        }
+        std::vector<std::string> tokens = SplitAt(*value, ",");
+        part->SetTextureName(tokens.empty() ? std::string() : tokens[0], slot);
+        part->SetCubeTexture(slot, tokens.size() > 1 && tokens[1] == "cube" ? 1 : 0);
+    }
+    if (const std::string* effect = get("effectfile"))
+        part->SetEffectName(*effect);
+    else
+        Log(kMsgMaterialError, file.c_str());
+    if (const std::string* type = get("type")) part->SetRenderType(ReadInt(*type) > 0 ? 1 : 0);
+    if (const std::string* collision = get("collision")) part->SetCollidable(ReadInt(*collision) == 1 ? 1 : 0);
+    if (const std::string* effect = get("vertexeffect")) {
+        std::vector<std::string> tokens = SplitBlanks(*effect);
+        std::string type = tokens.empty() ? std::string() : tokens[0];
+        std::vector<std::string> params = tokens.size() > 1 ? SplitAt(tokens[1], ",") : std::vector<std::string>();
+        part->SetVertexEffect(CreateVertexEffect(type, params));
+    }
+    for (CK3DObject* child : part->GetChildren()) ApplyMaterial(file, child, sections);
+}
+
+CKGameObject* CKLoader::LoadMesh(const std::string& name) {
+    CKFileReader reader(ObjectPath(name), false);
+    // No name names no file (the folder itself would open as one).
+    if (name.empty() || FAILED(reader.Load())) {
+        Log(kMsgMeshIoError, name.c_str());
+        return nullptr;
+    }
+    return ReadMesh(reader, name);
+}
+
+CKGameObject* CKLoader::ReadMesh(CKFileReader& reader, const std::string& name) {
+    int32_t flag = reader.ReadInt();
+    if (flag >= 1) {
+        uint8_t block[28];
+        reader.Read(block, sizeof(block));
+    }
+    int32_t count = reader.ReadInt();
+    // Every node takes at least its name and five counts.
+    const uint32_t left = reader.GetSize() - reader.GetCursor();
+    if (reader.Failed() || count < 0 || (uint64_t)count * (kMeshNameSize + 20) > left) {
+        Log(kMsgMeshIoError, name.c_str());
+        return nullptr;
+    }
+    CKGameObject* object = new CKGameObject(name);
+    for (int32_t i = 0; i < count; i++) {
+        if (!LoadMeshNode(reader, object, nullptr)) {
+            delete object;
+            Log(kMsgMeshIoError, name.c_str());
+            return nullptr;
+        }
+    }
+    return object;
+}
+
+bool CKLoader::LoadMeshNode(CKFileReader& reader, CKGameObject* object, std::vector<CK3DObject*>* parentChildren,
+                            int depth) {
+    if (depth > kMaxMeshDepth) return false;
+    // A count is sound when that many records of recordSize fit in the bytes left.
+    auto fits = [&reader](int32_t count, uint32_t recordSize) {
+        return !reader.Failed() && count >= 0 &&
+               (uint64_t)count * recordSize <= (uint64_t)(reader.GetSize() - reader.GetCursor());
+    };
+    reader.ReadInt();  // reserved
+    char rawName[kMeshNameSize + 1] = {};
+    reader.Read(rawName, kMeshNameSize);
+    std::string name(rawName);
+    ToLower(name);
+
+    int32_t vertexCount = reader.ReadInt();
+    if (!fits(vertexCount, kMeshVertexSize)) return false;
+    std::vector<MeshVertex> vertices((size_t)vertexCount);
+    if (vertexCount > 0) reader.Read(vertices.data(), (uint32_t)vertexCount * kMeshVertexSize);
+
+    int32_t indexCount = reader.ReadInt();
+    if (!fits(indexCount, sizeof(WORD))) return false;
+    std::vector<WORD> indices((size_t)indexCount);
+    if (indexCount > 0) reader.Read(indices.data(), (uint32_t)indexCount * sizeof(WORD));
+    // An index past the vertices would make the renderer read another
+    // part's vertices or beyond the frame's buffer.
+    for (WORD index : indices)
+        if (index >= vertexCount) return false;
+
+    int32_t boxCount = reader.ReadInt();
+    if (!fits(boxCount, kBoxRecordSize)) return false;
+    std::vector<CKOBB> boxes;
+    boxes.reserve((size_t)boxCount);
+    for (int32_t i = 0; i < boxCount; i++) {
+        float record[8];
+        reader.Read(record, sizeof(record));
+        uint8_t unused[kBoxRecordSize - sizeof(record)];
+        reader.Read(unused, sizeof(unused));
+        boxes.emplace_back(D3DXVECTOR4(record[0], record[1], record[2], record[3]),
+                           D3DXVECTOR4(record[4], record[5], record[6], record[7]));
+    }
+    if (reader.Failed()) return false;
+
+    CK3DObject* part = object->AddMesh(name, parentChildren, vertices, indices, boxCount > 0 ? &boxes : nullptr);
+    part->SetOwner(object);
+
+    int32_t childCount = reader.ReadInt();
+    if (!fits(childCount, kMeshNameSize + 20)) return false;
+    for (int32_t i = 0; i < childCount; i++)
+        if (!LoadMeshNode(reader, object, &part->GetChildren(), depth + 1)) return false;
+    // The part's merged box was made before its children came; the renderer
+    // culls by it, so it has to cover them.
+    if (childCount > 0) {
+        part->UpdateBounds();
+        object->RecomputeBounds();
+    }
+    return true;
 }

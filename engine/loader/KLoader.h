@@ -11,9 +11,16 @@ class CKParser;
 class CKInterface;
 class CKWindow;
 class CKFont;
+class CKFileReader;
+class CK3DObject;
+class CKGameObject;
 
 // Parameters of one interface-file block: key -> its comma-separated values.
 typedef std::map<std::string, std::vector<std::string>> ParamMap;
+
+// Sections of an object-definition file: section name -> (key -> value),
+// keys and values lower-cased; key lines before the first section go to "".
+typedef std::map<std::string, std::map<std::string, std::string>> ObjectSections;
 
 // Key -> text, filled from "Data\quillmar.str"; keys are case-sensitive.
 typedef std::map<std::string, std::string> StringTable;
@@ -61,4 +68,30 @@ public:
     CKWindow* CreateElement(const std::string& tag, const ParamMap& params);
     // Value number index of key; the empty text when there is none.
     static std::string GetParam(const ParamMap& params, const std::string& key, unsigned index);
+
+    // Object-definition file "Data\Objects\<file>": the object it describes
+    // (particles, an empty object or a binary mesh, plus its sprites and
+    // beams) in *out with each part's material applied; E_FAIL (and *out
+    // untouched or null) on a bad first line or an unreadable mesh.
+    HRESULT LoadObject(const std::string& file, CKGameObject** out);
+    // The same from the bytes of a definition file; a null data pointer
+    // stands for a file that could not be opened.
+    HRESULT ReadObject(const char* data, uint32_t size, const std::string& file, CKGameObject** out);
+    // Binary mesh file "Data\Objects\<name>": a new object named name, null
+    // when the file is missing, cut short or holds impossible counts.
+    CKGameObject* LoadMesh(const std::string& name);
+    // The same from a reader that holds the file's bytes.
+    CKGameObject* ReadMesh(CKFileReader& reader, const std::string& name);
+    // One node record and its children; false when the record is cut short
+    // or holds a count beyond the bytes left (the parts read so far stay in
+    // the object).
+    bool LoadMeshNode(CKFileReader& reader, CKGameObject* object, std::vector<CK3DObject*>* parentChildren,
+                      int depth = 0);
+    // The geometry lines after "[sprite]" / "[autosprite2]": the new part is
+    // appended to parts, its generated name returned through name.
+    void ReadSprite(CKParser& parser, std::vector<CK3DObject*>& parts, std::string& name);
+    void ReadAutoSprite(CKParser& parser, std::vector<CK3DObject*>& parts, std::string& name);
+    // Textures, effect, flags and vertex effect from the part's section, then
+    // the same for its children, depth first.
+    void ApplyMaterial(const std::string& file, CK3DObject* part, const ObjectSections& sections);
 };
