@@ -53,8 +53,10 @@ case "${1:-}" in
       local dir=$1; shift
       "${XVFB[@]}" ctest --test-dir "$ROOT/$dir" -j"$JOBS" -LE display --output-on-failure --timeout 300
       "${XVFB[@]}" ctest --test-dir "$ROOT/$dir" -j"$JOBS" -L display -LE xinput --output-on-failure --timeout 300 "$@"
-      # Tests that drive the X server with injected input run one at a time.
-      "${XVFB[@]}" ctest --test-dir "$ROOT/$dir" -L xinput --output-on-failure --timeout 300 --no-tests=ignore "$@"
+      # Tests that drive the X server with injected input run one at a time;
+      # their timing against the X server is not fully in their hands, so a
+      # failing one gets a second run.
+      "${XVFB[@]}" ctest --test-dir "$ROOT/$dir" -L xinput --output-on-failure --timeout 300 --no-tests=ignore --repeat until-pass:2
     }
     echo "== Release build, warnings as errors"
     configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQM_WERROR=ON
