@@ -166,8 +166,8 @@ TEST_F(SpriteTest, CloneSpriteTakesTheEffectAndCopiesTheMaterial) {
     std::unique_ptr<CK3DObject> plain(s.Clone());
     EXPECT_EQ(typeid(CK3DObject), typeid(*plain));
 
-    delete cs->GetChildren()[0];
-    delete child;
+    // Parts do not own their children.
+    for (CK3DObject* c : {cs->GetChildren()[0], plain->GetChildren()[0], child}) delete c;
 }
 
 // ---- CKAutoSprite2 ----------------------------------------------------------------
