@@ -41,30 +41,25 @@ constexpr int kMaxImageSide = 4096;
 
 // The JPEG decoder writes a Huffman table's symbols into fixed arrays of 256
 // without checking the table's declared symbol count, so such tables are
-// refused here before the decoder sees them.
+// refused here before the decoder sees them. The decoder skips fill bytes
+// and stray bytes between markers and reads tables between scans too, so
+// every table marker in the file is checked, wherever it stands.
 bool JpegHuffmanTablesFit(const uint8_t* p, size_t size) {
-    if (size < 2 || p[0] != 0xFF || p[1] != 0xD8) return true;  // not a JPEG
-    size_t pos = 2;
-    while (pos + 4 <= size) {
-        if (p[pos] != 0xFF) return true;  // let the decoder judge what follows
-        uint8_t marker = p[pos + 1];
-        if (marker == 0xFF) { pos++; continue; }  // fill byte
-        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) { pos += 2; continue; }
-        if (marker == 0xDA || marker == 0xD9) return true;  // scan data or end
-        size_t length = (size_t(p[pos + 2]) << 8) | p[pos + 3];
-        if (length < 2) return false;
-        size_t end = pos + 2 + length;
-        if (marker == 0xC4) {
-            size_t t = pos + 4;
-            while (t < end && t < size) {
-                if (t + 17 > size) return false;
-                size_t symbols = 0;
-                for (int i = 1; i <= 16; i++) symbols += p[t + i];
-                if (symbols > 256) return false;
-                t += 17 + symbols;
-            }
+    size_t start = 0;
+    while (start < size && p[start] == 0xFF) start++;
+    if (start == 0 || start >= size || p[start] != 0xD8) return true;  // not a JPEG
+    for (size_t pos = start; pos + 4 <= size; pos++) {
+        if (p[pos] != 0xFF || p[pos + 1] != 0xC4) continue;
+        long remaining = long((size_t(p[pos + 2]) << 8) | p[pos + 3]) - 2;
+        size_t t = pos + 4;
+        while (remaining > 0) {
+            if (t + 17 > size) return false;
+            size_t symbols = 0;
+            for (int i = 1; i <= 16; i++) symbols += p[t + i];
+            if (symbols > 256) return false;
+            remaining -= long(17 + symbols);
+            t += 17 + symbols;
         }
-        pos = end;
     }
     return true;
 }
