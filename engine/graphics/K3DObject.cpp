@@ -79,20 +79,24 @@ CK3DObject* CK3DObject::Clone() {
     CK3DObject* copy = new CK3DObject(m_Name, m_Vertices, m_Indices);
     copy->m_OBBs = m_OBBs;
     copy->UpdateBounds();
-    copy->m_Local = m_Local;
-    copy->m_Bounds = m_Bounds;
-    copy->m_Visible = m_Visible;
-    copy->m_Collidable = m_Collidable;
-    copy->m_RenderType = m_RenderType;
-    copy->m_EffectName = m_EffectName;
-    copy->m_TextureNames = m_TextureNames;
+    CopyStateInto(*copy);
+    return copy;
+}
+
+void CK3DObject::CopyStateInto(CK3DObject& copy) {
+    copy.m_Local = m_Local;
+    copy.m_Bounds = m_Bounds;
+    copy.m_Visible = m_Visible;
+    copy.m_Collidable = m_Collidable;
+    copy.m_RenderType = m_RenderType;
+    copy.m_EffectName = m_EffectName;
+    copy.m_TextureNames = m_TextureNames;
     // The renderer binds a slot without a cube flag as a flat texture, so
     // the flags travel with the names.
-    copy->m_CubeFlags = m_CubeFlags;
-    copy->m_pVertexEffect = m_pVertexEffect;
+    copy.m_CubeFlags = m_CubeFlags;
+    copy.m_pVertexEffect = m_pVertexEffect;
     m_pVertexEffect = nullptr;
-    for (CK3DObject* child : m_Children) copy->m_Children.push_back(child->Clone());
-    return copy;
+    for (CK3DObject* child : m_Children) copy.m_Children.push_back(child->Clone());
 }
 
 void CK3DObject::SetGeometry(const std::vector<MeshVertex>& vertices, const std::vector<WORD>& indices) {

@@ -88,6 +88,10 @@ public:
     const D3DXMATRIX& GetParentMatrix() const { return m_Parent; }
 
 protected:
+    // Gives a copy this part's placement, flags, effect and textures, hands
+    // it the vertex effect and clones the children into it: what every kind
+    // of part's clone shares once the copy has its geometry and boxes.
+    void CopyStateInto(CK3DObject& copy);
     // Positions and normals of the transformed array from the source by
     // local x parent (scaled positions first), then the children and the
     // boxes follow.

@@ -126,16 +126,7 @@ void CKSprite::FaceCamera() {
 CK3DObject* CKSprite::CloneSprite() {
     CKSprite* copy = new CKSprite(m_HalfWidth, m_HalfHeight);
     copy->SetOBBs(m_OBBs);
-    copy->m_Local = m_Local;
-    copy->m_Bounds = m_Bounds;
-    copy->m_Visible = m_Visible;
-    copy->m_Collidable = m_Collidable;
-    copy->m_RenderType = m_RenderType;
-    copy->m_EffectName = m_EffectName;
-    copy->m_TextureNames = m_TextureNames;
-    copy->m_pVertexEffect = m_pVertexEffect;
-    m_pVertexEffect = nullptr;
-    for (CK3DObject* child : m_Children) copy->m_Children.push_back(child->Clone());
+    CopyStateInto(*copy);
     return copy;
 }
 
@@ -184,15 +175,6 @@ void CKAutoSprite2::Update(float /*dt*/) {
 CK3DObject* CKAutoSprite2::CloneBeam() {
     CKAutoSprite2* copy = new CKAutoSprite2(m_P0, m_P1, m_HalfWidth);
     copy->SetOBBs(m_OBBs);
-    copy->m_Local = m_Local;
-    copy->m_Bounds = m_Bounds;
-    copy->m_Visible = m_Visible;
-    copy->m_Collidable = m_Collidable;
-    copy->m_RenderType = m_RenderType;
-    copy->m_EffectName = m_EffectName;
-    copy->m_TextureNames = m_TextureNames;
-    copy->m_pVertexEffect = m_pVertexEffect;
-    m_pVertexEffect = nullptr;
-    for (CK3DObject* child : m_Children) copy->m_Children.push_back(child->Clone());
+    CopyStateInto(*copy);
     return copy;
 }
