@@ -21,6 +21,7 @@
 #include "engine/ui/KWindow.h"
 #include "platform/D3DX9.h"
 #include "platform/Win32Window.h"
+#include "tests/engine/graphics/DisplayTestSupport.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
 #include "tests/TestDir.h"
 #include "tests/platform/TestWindow.h"
@@ -41,28 +42,18 @@ technique T {
 }
 )";
 
-class GraphicsDisplay : public ::testing::Test {
+class GraphicsDisplay : public gfxtest::DisplayTest {
 protected:
     void SetUp() override {
-        m_Dir = EnterTestDir();
-        g_Config = kDefaultConfig;
-        ResetLog();
+        DisplayTest::SetUp();
         WriteFile("data/effects/window.fx", gfxtest::WindowEffect());
         WriteFile("data/effects/add2.fx", kAddTwice);
         WriteFile("data/textures/white.tga", gfxtest::SolidTga(8, 8, 0xFFFFFFFF));
         WriteFile("data/textures/red.tga", gfxtest::SolidTga(8, 8, 0x80FF0000));
     }
-    void TearDown() override {
-        g_Graphics.Release();
-        g_Graphics.Render();
-        if (m_Window) DestroyWindow(m_Window);
-        ASSERT_EQ(0, chdir(QM_TEST_WORK_DIR));
-        fs::remove_all(m_Dir);
-    }
     void Start() {
-        m_Window = testwindow::Open(g_Config.ScreenWidth, g_Config.ScreenHeight);
-        ASSERT_NE(nullptr, m_Window);
-        ASSERT_EQ(S_OK, g_Graphics.Init(m_Window)) << ReadLog();
+        DisplayTest::Start();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(PlatformIsOpenGLDevice(g_Graphics.GetDevice()));
     }
     std::unique_ptr<CKWindow> Window(const std::string& effect, const std::string& texture, int x, int y, int w, int h,
@@ -74,14 +65,6 @@ protected:
         win->SetPosition(x, y);
         return win;
     }
-    D3DCOLOR Pixel(int x, int y) {
-        D3DCOLOR c = 0;
-        EXPECT_EQ(S_OK, PlatformReadRenderTarget(g_Graphics.GetDevice(), x, y, 1, 1, &c));
-        return c;
-    }
-
-    fs::path m_Dir;
-    HWND m_Window = nullptr;
 };
 
 void ExpectNear(D3DCOLOR expected, D3DCOLOR got, int tolerance) {

@@ -14,6 +14,7 @@
 #include "engine/graphics/KGraphics.h"
 #include "platform/D3DX9.h"
 #include "platform/Win32Window.h"
+#include "tests/engine/graphics/DisplayTestSupport.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
 #include "tests/TestDir.h"
 #include "tests/platform/TestWindow.h"
@@ -24,12 +25,10 @@ using gfxtest::WriteFile;
 
 namespace {
 
-class SceneDisplay : public ::testing::Test {
+class SceneDisplay : public gfxtest::DisplayTest {
 protected:
     void SetUp() override {
-        m_Dir = EnterTestDir();
-        g_Config = kDefaultConfig;
-        ResetLog();
+        DisplayTest::SetUp();
         std::ifstream f(std::string(QM_SOURCE_DIR) + "/docs/effects.md");
         std::string doc((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         size_t at = doc.find("### Mesh with GLSL");
@@ -38,26 +37,11 @@ protected:
         WriteFile("data/effects/mesh.fx", doc.substr(start, doc.find("```", start) - start));
         WriteFile("data/textures/white.tga", gfxtest::SolidTga(8, 8, 0xFFFFFFFF));
     }
-    void TearDown() override {
-        g_Graphics.Release();
-        g_Graphics.Render();
-        if (m_Window) DestroyWindow(m_Window);
-        ASSERT_EQ(0, chdir(QM_TEST_WORK_DIR));
-        fs::remove_all(m_Dir);
-    }
-    D3DCOLOR Pixel(int x, int y) {
-        D3DCOLOR c = 0;
-        EXPECT_EQ(S_OK, PlatformReadRenderTarget(g_Graphics.GetDevice(), x, y, 1, 1, &c));
-        return c;
-    }
-    fs::path m_Dir;
-    HWND m_Window = nullptr;
 };
 
 TEST_F(SceneDisplay, GameObjectDrawsWhereItsWorldMatrixPutsIt) {
-    m_Window = testwindow::Open(g_Config.ScreenWidth, g_Config.ScreenHeight);
-    ASSERT_NE(nullptr, m_Window);
-    ASSERT_EQ(S_OK, g_Graphics.Init(m_Window)) << ReadLog();
+    Start();
+    if (HasFatalFailure()) return;
     CameraParams cam;
     cam.eye = D3DXVECTOR3(0, 0, -5);
     cam.lookAt = D3DXVECTOR3(0, 0, 0);

@@ -16,6 +16,7 @@
 #include "platform/D3DX9.h"
 #include "platform/Win32Window.h"
 #include "tests/TestDir.h"
+#include "tests/engine/graphics/DisplayTestSupport.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
 #include "tests/platform/TestWindow.h"
 
@@ -50,25 +51,14 @@ technique T
 }
 )";
 
-class SpriteDisplay : public ::testing::Test {
+class SpriteDisplay : public gfxtest::DisplayTest {
 protected:
     void SetUp() override {
-        m_Dir = EnterTestDir();
-        g_Config = kDefaultConfig;
-        ResetLog();
+        DisplayTest::SetUp();
         g_TotalTime = 0.0f;
         WriteFile("data/effects/glow.fx", kGlowEffect);
         WriteFile("data/textures/white.tga", gfxtest::SolidTga(8, 8, 0xFFFFFFFF));
-        m_Window = testwindow::Open(g_Config.ScreenWidth, g_Config.ScreenHeight);
-        ASSERT_NE(nullptr, m_Window);
-        ASSERT_EQ(S_OK, g_Graphics.Init(m_Window)) << ReadLog();
-    }
-    void TearDown() override {
-        g_Graphics.Release();
-        g_Graphics.Render();
-        if (m_Window) DestroyWindow(m_Window);
-        ASSERT_EQ(0, chdir(QM_TEST_WORK_DIR));
-        fs::remove_all(m_Dir);
+        Start();
     }
     static void LookFrom(const D3DXVECTOR3& eye) {
         CameraParams cam;
@@ -80,13 +70,6 @@ protected:
         part->SetEffectName("glow.fx");
         part->SetTextureName("white.tga", 0);
     }
-    D3DCOLOR Pixel(int x, int y) {
-        D3DCOLOR c = 0;
-        EXPECT_EQ(S_OK, PlatformReadRenderTarget(g_Graphics.GetDevice(), x, y, 1, 1, &c));
-        return c;
-    }
-    fs::path m_Dir;
-    HWND m_Window = nullptr;
 };
 
 // A plain quad seen edge-on would vanish; the sprite turns to the camera.
