@@ -1,13 +1,10 @@
 #include "engine/audio/KMusic.h"
 #include <algorithm>
 #include <cmath>
+#include "engine/core/KFrameClock.h"
 #include "engine/core/KLog.h"
 #include "platform/DShow.h"
 
-// The frame clock belongs to the application shell (KApp); this weak
-// stand-in lets the audio library link without the shell (tests, tools) and
-// gives way to the shell's definition wherever it is linked.
-__attribute__((weak)) float g_FrameDelta = 0.0f;
 
 CKMusic g_Music;
 

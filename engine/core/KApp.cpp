@@ -9,10 +9,6 @@
 #include "engine/graphics/KGraphics.h"
 #include "engine/loader/KLoader.h"
 
-float g_FrameDelta = 0.0f;
-float g_TotalTime = 0.0f;
-float g_TimeScale = 1.0f;
-BYTE g_AppActive = 1;
 
 namespace {
 const char* const kConfigFile = "quillmar.cfg";

@@ -6,19 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/KFrameClock.h"
 #include "engine/core/KGameEntity.h"
 #include "engine/input/KInput.h"
 #include "platform/Win32.h"
 #include "platform/Win32Window.h"
 
-// Scaled length of the last frame in seconds (raw time x g_TimeScale).
-extern float g_FrameDelta;
-// Sum of every g_FrameDelta since CKApp::Init.
-extern float g_TotalTime;
-// 1.0 while playing, 0.0 while paused.
-extern float g_TimeScale;
-// 1 while the main window is active; written by the window procedure.
-extern BYTE g_AppActive;
 
 class CKApp {
 public:

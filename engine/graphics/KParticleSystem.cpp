@@ -5,14 +5,9 @@
 #include <climits>
 #include <cmath>
 
-#include "engine/core/KApp.h"
+#include "engine/core/KFrameClock.h"
 #include "engine/graphics/KGameObject.h"
 #include "platform/MsRand.h"
-
-// The frame clock belongs to the application shell (KApp); this weak
-// stand-in lets the graphics library link without the shell (tests, tools)
-// and gives way to the shell's definition wherever it is linked.
-__attribute__((weak)) float g_TotalTime = 0.0f;
 
 namespace {
 

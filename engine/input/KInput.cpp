@@ -7,13 +7,11 @@
 #include "engine/core/KCommandManager.h"
 #include "engine/core/KConfig.h"
 #include "engine/core/KFile.h"
+#include "engine/core/KFrameClock.h"
 #include "engine/core/KLog.h"
 #include "engine/core/KParser.h"
 #include "engine/input/KKeyNames.h"
 
-// The window-active flag belongs to the application shell, which defines
-// it; this stand-in (window active) serves programs built without the shell.
-__attribute__((weak)) BYTE g_AppActive = 1;
 
 namespace {
 

@@ -8,8 +8,6 @@
 #include "engine/audio/KWaveFile.h"
 #include "platform/DSound8.h"
 
-__attribute__((weak)) float g_FrameDelta = 0.0f;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     // The first byte sets the read size, the rest is the file.

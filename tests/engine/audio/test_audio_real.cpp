@@ -18,10 +18,9 @@
 #include "engine/audio/KMusic.h"
 #include "engine/audio/KSound.h"
 #include "engine/core/KConfig.h"
+#include "engine/core/KFrameClock.h"
 #include "engine/core/KLog.h"
 #include "platform/DShow.h"
-
-__attribute__((weak)) float g_FrameDelta = 0.0f;
 
 namespace {
 

@@ -7,10 +7,9 @@
 #include <vector>
 #include "tests/TestDir.h"
 #include "engine/audio/KMusic.h"
+#include "engine/core/KFrameClock.h"
 #include "engine/core/KLog.h"
 #include "platform/DShow.h"
-
-__attribute__((weak)) float g_FrameDelta = 0.0f;
 
 namespace {
 

@@ -15,8 +15,6 @@
 #include "engine/core/KConfig.h"
 #include "engine/core/KLog.h"
 
-__attribute__((weak)) float g_FrameDelta = 0.0f;
-
 namespace {
 
 struct FakeBuffer final : IDirectSoundBuffer, IDirectSound3DBuffer, IDirectSound3DListener {

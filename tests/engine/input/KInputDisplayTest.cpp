@@ -11,11 +11,11 @@
 
 #include "engine/core/KCommandManager.h"
 #include "engine/core/KConfig.h"
+#include "engine/core/KFrameClock.h"
 #include "engine/input/KInput.h"
 #include "platform/Win32Window.h"
 #include "tests/platform/XTestSupport.h"
 
-extern BYTE g_AppActive;
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include "engine/core/KCommandManager.h"
 #include "engine/core/KConfig.h"
 #include "engine/core/KLog.h"
+#include "engine/core/KFrameClock.h"
 #include "engine/input/KInput.h"
 #include "engine/input/KKeyNames.h"
 #include "platform/DInput8.h"
 
-extern BYTE g_AppActive;
 
 namespace {
 
