@@ -26,37 +26,14 @@ using gfxtest::WriteFile;
 
 namespace {
 
-// Unlit, texture times vertex colour, alpha blended, both sides drawn: what
-// sprites and particles are usually drawn with.
-const char* kGlowEffect = R"(texture tex0;
-technique T
-{
-    pass P0
-    {
-        ZEnable = false;
-        CullMode = None;
-        Lighting = false;
-        AlphaBlendEnable = true;
-        SrcBlend = SrcAlpha;
-        DestBlend = InvSrcAlpha;
-        Texture[0] = tex0;
-        ColorOp[0] = Modulate;
-        ColorArg1[0] = Texture;
-        ColorArg2[0] = Diffuse;
-        AlphaOp[0] = Modulate;
-        AlphaArg1[0] = Texture;
-        AlphaArg2[0] = Diffuse;
-        ColorOp[1] = Disable;
-    }
-}
-)";
-
 class SpriteDisplay : public gfxtest::DisplayTest {
 protected:
     void SetUp() override {
         DisplayTest::SetUp();
         g_TotalTime = 0.0f;
-        WriteFile("data/effects/glow.fx", kGlowEffect);
+        // Sprites and particles draw like windows: texture times vertex colour,
+        // alpha blended, both sides.
+        WriteFile("data/effects/glow.fx", gfxtest::WindowEffect());
         WriteFile("data/textures/white.tga", gfxtest::SolidTga(8, 8, 0xFFFFFFFF));
         Start();
     }
