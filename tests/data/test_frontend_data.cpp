@@ -26,6 +26,7 @@
 #include "engine/ui/KInterface.h"
 #include "engine/ui/KTextBox.h"
 #include "engine/ui/KWindow.h"
+#include "tests/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -33,10 +34,7 @@ namespace {
 
 const fs::path kData = fs::path(QM_SOURCE_DIR) / "data";
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+using testfiles::ReadFile;
 
 enum class Kind { Window, Button, TextBox };
 

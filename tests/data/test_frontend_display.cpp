@@ -29,16 +29,14 @@
 #include "platform/Win32Window.h"
 #include "tests/TestDir.h"
 #include "tests/platform/TestWindow.h"
+#include "tests/TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 
-std::string ReadLog() {
-    std::ifstream f("quillmar.log", std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+using testfiles::ReadLog;
 
 struct Frame {
     std::vector<D3DCOLOR> pixels;

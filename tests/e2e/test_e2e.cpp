@@ -23,16 +23,14 @@
 #include <unistd.h>
 
 #include "engine/core/KArchive.h"
+#include "tests/TestFiles.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+using testfiles::ReadFile;
 
 std::string Shell(const std::string& command) {
     std::string out;

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 #include "tests/TestDir.h"
@@ -10,6 +9,7 @@
 #include "engine/core/KFrameClock.h"
 #include "engine/core/KLog.h"
 #include "platform/DShow.h"
+#include "tests/TestFiles.h"
 
 namespace {
 
@@ -110,12 +110,7 @@ HRESULT FakeCoCreate(REFCLSID clsid, IComUnknown*, DWORD, REFIID iid, void** obj
     return g_Graphs.back()->QueryInterface(iid, object);
 }
 
-std::string ReadLog() {
-    std::ifstream in("quillmar.log");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testfiles::ReadLog;
 
 class MusicTest : public ::testing::Test {
 protected:

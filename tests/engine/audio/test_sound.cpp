@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <vector>
 #include "tests/TestDir.h"
 #include "WaveBuilder.h"
@@ -14,6 +13,7 @@
 #include "engine/audio/KSound.h"
 #include "engine/core/KConfig.h"
 #include "engine/core/KLog.h"
+#include "tests/TestFiles.h"
 
 namespace {
 
@@ -145,12 +145,7 @@ HRESULT FakeCreate(const GUID*, IDirectSound8** sound, IComUnknown*) {
     return S_OK;
 }
 
-std::string ReadLog() {
-    std::ifstream in("quillmar.log");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testfiles::ReadLog;
 
 void WriteSound(const std::string& name, uint16_t bits, size_t bytes, uint16_t channels = 1) {
     std::filesystem::create_directories("Data/Sounds");

@@ -15,13 +15,11 @@
 #include "engine/core/KLog.h"
 #include "engine/loader/KLoader.h"
 #include "tests/TestDir.h"
+#include "tests/TestFiles.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+using testfiles::ReadFile;
 
 class AppDisplay : public ::testing::Test {
 protected:

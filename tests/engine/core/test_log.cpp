@@ -5,13 +5,11 @@
 
 #include "engine/core/KLog.h"
 #include "platform/DXErr.h"
+#include "tests/TestFiles.h"
 
 namespace {
 
-std::string ReadLog() {
-    std::ifstream f("quillmar.log", std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+using testfiles::ReadLog;
 
 TEST(Log, ResetKeepsOnlyThisRunsMessages) {
     Log("previous run\n");

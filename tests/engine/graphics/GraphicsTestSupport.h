@@ -6,13 +6,11 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "tests/TestFiles.h"
 
 namespace gfxtest {
 
-inline std::string ReadLog() {
-    std::ifstream f("quillmar.log", std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+using testfiles::ReadLog;
 
 inline size_t CountOf(const std::string& text, const std::string& what) {
     size_t n = 0;
@@ -20,12 +18,7 @@ inline size_t CountOf(const std::string& text, const std::string& what) {
     return n;
 }
 
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-    std::filesystem::path p(path);
-    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testfiles::WriteFile;
 
 // An uncompressed 32-bit TGA, top row first, every pixel the ARGB colour
 // given by pixel(x, y).

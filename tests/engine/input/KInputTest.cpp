@@ -12,7 +12,6 @@
 #include <deque>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "engine/input/KInput.h"
 #include "engine/input/KKeyNames.h"
 #include "platform/DInput8.h"
+#include "tests/TestFiles.h"
 
 
 namespace {
@@ -183,12 +183,7 @@ void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(Scratch(path), std::ios::binary) << text;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testfiles::ReadFile;
 
 class KInputTest : public ::testing::Test {
 protected:

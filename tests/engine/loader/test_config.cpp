@@ -8,17 +8,12 @@
 #include "engine/core/KConfig.h"
 #include "engine/core/KLog.h"
 #include "engine/loader/KLoader.h"
+#include "tests/TestFiles.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 const char* const kDefaultFile =
     "ScreenWidth 640\n"

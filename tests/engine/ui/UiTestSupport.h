@@ -15,13 +15,11 @@
 #include "engine/core/KLog.h"
 #include "engine/graphics/KGraphics.h"
 #include "tests/TestDir.h"
+#include "tests/TestFiles.h"
 
 namespace uitest {
 
-inline std::string ReadLog() {
-    std::ifstream f("quillmar.log", std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+using testfiles::ReadLog;
 
 // Every command of a channel as "name:param", in posting order.
 inline std::vector<std::string> Commands(const std::string& channel) {
@@ -33,11 +31,7 @@ inline std::vector<std::string> Commands(const std::string& channel) {
 
 inline void ClearCommands() { g_CommandManager.Clear(); }
 
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testfiles::WriteFile;
 
 // The sample screen's data tree in the current folder: its interface file,
 // font, textures and strings, and the game's effects.

@@ -14,15 +14,13 @@
 #include "engine/core/KLog.h"
 #include "engine/graphics/KSpline.h"
 #include "game/play/Game.h"
+#include "tests/TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+using testfiles::ReadFile;
 
 }  // namespace
 

@@ -25,21 +25,15 @@
 #include "game/screens/KFade.h"
 #include "game/screens/KGameInterface.h"
 #include "tests/TestDir.h"
+#include "tests/TestFiles.h"
 
 namespace screentest {
 
 constexpr float kDt = 0.02f;
 
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+using testfiles::ReadFile;
 
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testfiles::WriteFile;
 
 // Every record of a channel as "name:param", in posting order.
 inline std::vector<std::string> Commands(const std::string& channel) {
