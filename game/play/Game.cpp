@@ -11,9 +11,15 @@
 #include "engine/graphics/KSpline.h"
 #include "engine/ui/KInterface.h"
 #include "engine/ui/KWindow.h"
+#include "game/play/KBackLayers.h"
+#include "game/play/KBonus.h"
+#include "game/play/KEnemyWave.h"
+#include "game/play/KShip.h"
+#include "game/play/KShipRenderer.h"
+#include "game/play/KSprite2D.h"
+#include "game/play/KWeapon.h"
 #include "game/play/KWorld.h"
 #include "game/screens/KGameInterface.h"
-#include "game/screens/KLoading.h"
 #include "platform/MsRand.h"
 
 Game::Game() = default;
@@ -57,8 +63,8 @@ HRESULT Game::Frame() {
 
     m_Input.Update();
 
-    // Player control (keyboard or mouse steering, transformation, fire)
-    // joins with the player ships.
+    UpdatePlayer1(g_FrameDelta);
+    if (g_Config.TwoPlayers) UpdatePlayer2(g_FrameDelta);
 
     HRESULT hr = UpdateEntities(g_FrameDelta);
     if (FAILED(hr)) {
@@ -66,7 +72,12 @@ HRESULT Game::Frame() {
         return hr;
     }
 
-    if (!g_InMenus) UpdateLevel(g_FrameDelta);
+    if (!g_InMenus) {
+        UpdateShips(g_FrameDelta);
+        UpdateAllBullets(g_FrameDelta);
+        UpdateBonuses(g_FrameDelta);
+        CKShipRenderer::GetInstance()->Update(g_FrameDelta);
+    }
 
     if (m_Interface) m_Interface->Update(g_FrameDelta);
 
@@ -95,17 +106,31 @@ HRESULT Game::Frame() {
     return S_OK;
 }
 
-void Game::UpdateLevel(float dt) {
-    // The world's ships, the bullets, the bonuses and the level screen are
-    // updated here; until they exist the level's title stays on screen.
-    if (!m_Interface) return;
-    // While the screen manager still shows the title itself, it draws it.
-    CKLoading* loading = m_Interface->GetLoading();
-    if (loading && !loading->IsVisible()) loading->CKInterface::Update(dt);
+namespace {
+// Everything a level leaves behind: the ships (also those launched in the
+// last frame), bullets, bonuses, the wave paths, the gravity sprite and the
+// level screen's windows, screens and layer sets.
+void ReleaseGameObjects() {
+    ClearAllShips();
+    DeleteShipList(g_PendingEnemies);
+    ClearBulletsAndBonuses();
+    CKEnemyWave::ClearWaves();
+    if (g_GravSprite) {
+        g_GravSprite->Release();
+        delete g_GravSprite;
+        g_GravSprite = nullptr;
+    }
+    CKShipRenderer::GetInstance()->Unload();
 }
+}  // namespace
 
-void Game::StartGame(int) {
+void Game::StartGame(int level) {
     g_Config.MotionBlur = 0.0f;
+    if (g_GravSprite) {
+        g_GravSprite->Release();
+        delete g_GravSprite;
+        g_GravSprite = nullptr;
+    }
     g_Player1RespawnTimer = 0.0f;
     g_Player2RespawnTimer = 0.0f;
     g_RenderWindowsCount = 0;
@@ -114,14 +139,25 @@ void Game::StartGame(int) {
     g_Player2FlightState = 0;
     g_Player1Lives = 4;
     g_Player2Lives = g_Config.TwoPlayers > 0 ? 4 : 0;
-    // The game's data files, the level screen with its level file and the
-    // "grav" sprite join with the gameplay modules.
+    // Ships launched in the last frame of the previous level were never
+    // merged into the enemy list; they do not fly into this one.
+    DeleteShipList(g_PendingEnemies);
+    CKWeapon::LoadWeapons("weapons.txt");
+    LoadBonuses("bonus.txt");
+    CKShip::LoadShips("ships.txt");
+    CKBackLayers::LoadLayers("layers.txt");
+    CKEnemyWave::LoadWaves("waves.txt");
+    CKShipRenderer* screen = CKShipRenderer::GetInstance();
+    screen->Init();
+    screen->LoadLevel(level);
     g_Music.Play("dtf.mp3", true);
     g_Music.Run();
+    g_GravSprite = new CKSprite2D();
 }
 
 void Game::Shutdown() {
     delete m_Interface;
     m_Interface = nullptr;
+    ReleaseGameObjects();
     CKApp::Shutdown();
 }

@@ -9,6 +9,30 @@
 class CKGameInterface;
 class CKSpline;
 
+// The player flight states: spawned, flying in, transformation requested,
+// arriving (landing form), playing, transforming, playing transformed.
+enum PlayerFlightState {
+    kFlightSpawned = 0,
+    kFlightFlyIn = 1,
+    kFlightTransformRequested = 2,
+    kFlightArriving = 3,
+    kFlightPlaying = 4,
+    kFlightTransforming = 5,
+    kFlightPlayingTransformed = 6,
+};
+
+// Keyboard movement of a player's ship by whole axes (-1, 0, +1).
+void MovePlayer1ByKeys(int axisX, int axisY, float dt);
+void MovePlayer2ByKeys(int axisX, int axisY, float dt);
+// Fire flag on (or off) for the player's ship and every one of its wingmen.
+void StartPlayer1Fire();
+void StartPlayer2Fire();
+void StopPlayer1Fire();
+void StopPlayer2Fire();
+// Every wingman of the player orbits the player ship's position.
+void SetPlayer1WingmenCentre();
+void SetPlayer2WingmenCentre();
+
 class Game : public CKApp {
 public:
     static constexpr int kSplineCount = 10;
@@ -22,16 +46,32 @@ public:
 
     static void StartGame(int level);
 
+    // Player control (GamePlayer.cpp): the flight-state step of each player,
+    // then reading the device and moving the ship.
+    void UpdatePlayer1(float dt);
+    void UpdatePlayer2(float dt);
+    void ControlPlayer1(float dt);
+    void ControlPlayer2(float dt);
+    void ReadPlayer1Keys();
+    void ReadPlayer2Keys();
+    void ReadPlayer1Mouse();
+    void ReadPlayer2Mouse();
+    void MovePlayer1ToPoint(int x, int y, float dt);
+    void MovePlayer2ToPoint(int x, int y, float dt);
+
+    float GetPlayer1X() const { return m_Player1X; }
+    float GetPlayer1Y() const { return m_Player1Y; }
+    float GetPlayer2X() const { return m_Player2X; }
+    float GetPlayer2Y() const { return m_Player2Y; }
+    int GetPlayer1SavedType() const { return m_Player1SavedType; }
+    int GetPlayer2SavedType() const { return m_Player2SavedType; }
+
     CKGameInterface* GetInterface() const { return m_Interface; }
     // The i-th flight path, "spline<i>.spl" for i from 1 to 10; null before
     // Init and for any other number.
     CKSpline* GetSpline(int i) const { return i >= 1 && i <= kSplineCount ? m_Splines[i - 1] : nullptr; }
 
 private:
-    // What the level screen draws while a level runs; until the level
-    // screen exists the loading screen stays up in its place.
-    void UpdateLevel(float dt);
-
     CKGameInterface* m_Interface = nullptr;
     float m_Player1X = 0.0f, m_Player1Y = 0.0f;
     float m_Player2X = 0.0f, m_Player2Y = 0.0f;

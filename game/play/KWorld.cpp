@@ -23,3 +23,22 @@ int g_CurrentLevel = 0;
 int g_UnlockedLevels = 2;
 CKSprite2D* g_GravSprite = nullptr;
 uint8_t g_InMenus = 1;
+uint8_t g_Player1BeamActive = 0;
+uint8_t g_Player2BeamActive = 0;
+D3DXVECTOR2 g_Player1BeamPos{0.0f, 0.0f};
+D3DXVECTOR2 g_Player2BeamPos{0.0f, 0.0f};
+float g_Player1Reach = 0.0f;
+float g_Player2Reach = 0.0f;
+float g_Player1CarriedMass = 0.0f;
+float g_Player2CarriedMass = 0.0f;
+
+// Placeholder bodies: the world operations are being written.
+CKShip* CreateShip(int type, int owner, bool asWingman, bool pending) { return nullptr; }
+void UpdateShips(float dt) {}
+void UpdateShipList(std::vector<CKShip*>& list, bool isPlayerSide, float dt) {}
+void SpawnPlayer(int ignored, int player) {}
+void ChangePlayer1Ship(int type) {}
+void ChangePlayer2Ship(int type) {}
+void DeleteShipList(std::vector<CKShip*>& list) {}
+void ClearAllShips() {}
+void MoveShipList(std::vector<CKShip*>& dest, std::vector<CKShip*>& src) {}

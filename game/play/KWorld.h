@@ -1,8 +1,12 @@
 // The game state shared by the gameplay and the front-end screens: the ship
 // lists, lives, respawn timers, score, level numbers and screen shake.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "engine/core/KGameEntity.h"
+#include "platform/D3DX9Math.h"
 
 class CKShip;
 class CKSprite2D;
@@ -34,6 +38,16 @@ extern int g_Player2FlightState;
 // Grab flags of the wrecks; cleared at every spawn.
 extern uint8_t g_Player1Grab;
 extern uint8_t g_Player2Grab;
+// The gravity beam of each player: flying flag, orbit centre and beam head,
+// reach (largest orbit radius plus wreck radius) and carried wreck mass.
+extern uint8_t g_Player1BeamActive;
+extern uint8_t g_Player2BeamActive;
+extern D3DXVECTOR2 g_Player1BeamPos;
+extern D3DXVECTOR2 g_Player2BeamPos;
+extern float g_Player1Reach;
+extern float g_Player2Reach;
+extern float g_Player1CarriedMass;
+extern float g_Player2CarriedMass;
 // Index of the level being played, 0 to 10.
 extern int g_CurrentLevel;
 // Highest 1-based level number the level choice offers; kept in the
@@ -47,3 +61,32 @@ extern uint8_t g_InMenus;
 // Highest level index and score the game knows.
 constexpr int kLevelCount = 11;
 constexpr int kMaxScore = 99999;
+// The most wingmen one player can have.
+constexpr size_t kMaxWingmen = 20;
+
+// A group of enemies; nothing in the game creates one.
+class CKEnemyGroup : public CKGameEntity {
+public:
+    CKEnemyGroup() = default;
+    ~CKEnemyGroup() override = default;
+};
+
+// A new ship of the type: owner 1 or 2 makes it that player's ship (the old
+// one is deleted) or, as a wingman, appends it to that player's wingmen
+// (null when 20 are there already); any other owner makes an enemy, pending
+// while the enemy list is being walked.
+CKShip* CreateShip(int type, int owner, bool asWingman, bool pending);
+// The world's frame: enemies, then each player's ship and wingmen, lives,
+// respawn and game over.
+void UpdateShips(float dt);
+void UpdateShipList(std::vector<CKShip*>& list, bool isPlayerSide, float dt);
+// A new fly-in ship for player 1 or 2 at the left of the screen.
+void SpawnPlayer(int ignored, int player);
+// Replaces the player's ship by one of another type at the same place,
+// keeping health, shield and invulnerability.
+void ChangePlayer1Ship(int type);
+void ChangePlayer2Ship(int type);
+void DeleteShipList(std::vector<CKShip*>& list);
+// Every enemy, wingman and player ship (not the pending enemies).
+void ClearAllShips();
+void MoveShipList(std::vector<CKShip*>& dest, std::vector<CKShip*>& src);

@@ -1,0 +1,165 @@
+// The level screen: the in-game screen and the level object in one. Its
+// window list holds the templates of "ships.int" and every clone made from
+// them for the game's sprites; it owns the fade overlay, the head-up
+// display, the background tiles and the transition wall; it runs the level
+// script (layer changes, the wave schedule, bonus drops and the end rule),
+// owns the explosion and wreck pools and draws every game object.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/ui/KInterface.h"
+#include "game/play/KBonus.h"
+#include "game/play/KSprite2D.h"
+#include "platform/D3DX9Math.h"
+
+class CKBackLayers;
+class CKEnemyWave;
+class CKShip;
+class CKWindow;
+struct Bullet;
+
+// One pooled wreck.
+struct Corpse {
+    CKSprite2D sprite;
+    float x = 0.0f, y = 0.0f;
+    int type = 0;
+    float vx = 0.0f, vy = 0.0f;
+    float radius = 0.0f;
+    int hitPoints = -1;  // hits it survives; -1 = cannot be shot
+    int hits = 0;
+    int explosionType = 0;
+    float mass = 0.0f;
+    float age = 0.0f;
+    int state = 0;  // 0 idle, 1 free, 2 orbiting player 1, 3 orbiting player 2
+    float orbitRadius = 0.0f;
+    float orbitAngle = 0.0f;
+    float angularSpeed = 1.0f;
+};
+
+using ExplosionPool = std::map<int, std::vector<SpriteInstance>>;
+using CorpsePool = std::map<int, std::vector<Corpse>>;
+
+// One line of the level's wave schedule.
+struct WaveSpawn {
+    float time = 0.0f;
+    int waveId = 0;
+    int shipCount = 0;
+    float interval = 0.0f;
+    int shipType = 0;
+};
+
+// The launch velocity of a wreck at its current place.
+D3DXVECTOR2 CorpseLaunchVelocity(const Corpse& corpse);
+// Wreck types that fall along a fixed path with a trail of puffs.
+bool IsWreckCorpseType(int type);
+
+class CKShipRenderer : public CKInterface {
+public:
+    static CKShipRenderer* GetInstance();
+
+    CKShipRenderer();
+    ~CKShipRenderer() override;
+
+    HRESULT Init() override;
+    HRESULT Update(float dt) override;
+
+    // Level script (KShipRenderer.cpp).
+    void Unload();
+    void ClearLevelScript();
+    // False, with a log line, when the level file cannot be read.
+    bool LoadLevel(int level);
+    bool LoadLevelFromMemory(const char* text, size_t size);
+    void UpdateLevel(float dt);
+    void UpdateLayerTransition(float dt);
+    void SetBackLayers(int layerSet);
+    void ReleaseWindow(CKWindow* window);
+    void SetFadeState(int state) {
+        m_FadeState = state;
+        m_FadeTimer = 0.0f;
+    }
+    int ChooseBonusToDrop();
+
+    // Explosions and wrecks (KExplosions.cpp).
+    void LoadExplosions(const std::string& name);
+    void LoadExplosionsFromMemory(const char* text, size_t size);
+    void LoadCorpses(const std::string& name);
+    void LoadCorpsesFromMemory(const char* text, size_t size);
+    void StartExplosion(int type, const D3DXVECTOR2& pos);
+    void StartCorpse(int type, const D3DXVECTOR2& pos);
+    void DrawExplosions(float dt);
+    void UpdateCorpses(float dt);
+    void ReleaseCorpses(int state);
+    void UpdateGravSprite(float dt);
+
+    // Sprite windows and the head-up display (KShipRendererDraw.cpp).
+    void BindSpriteWindow(CKSprite2D* sprite, const char* format, int a, int b, int argCount);
+    void DrawShip(CKShip* ship, float dt);
+    void DrawShipBody(CKShip* ship);
+    void DrawShipEngines(CKShip* ship, float dt);
+    void DrawEngine(SpriteInstance& instance);
+    void DrawShipWeapons(CKShip* ship, float dt);
+    void DrawBonuses();
+    void DrawBullets(std::vector<Bullet>& list);
+    void InitScoreDigits();
+    void SetScore(int n);
+    void SetPlayer1Lives(int n);
+    void SetPlayer2Lives(int n);
+    void SetPlayer1LifeBar(float f);
+    void SetPlayer2LifeBar(float f);
+    void ShowHelp(int n);
+    void UpdateFade(float dt);
+    void UpdateDebugLine();
+
+    bool IsFinished() const { return m_Finished; }
+    int GetFadeState() const { return m_FadeState; }
+    float GetFadeTimer() const { return m_FadeTimer; }
+    float GetClock() const { return m_Clock; }
+    float GetLength() const { return m_Length; }
+    int GetEndMode() const { return m_EndMode; }
+    bool IsKillAllArmed() const { return m_KillAllArmed; }
+    float GetDropChance() const { return m_DropChance; }
+    float GetMaxDrops() const { return m_MaxDrops; }
+    float GetDrops() const { return m_Drops; }
+    void SetDrops(float drops) { m_Drops = drops; }
+    const std::vector<CKEnemyWave*>& GetWaves() const { return m_Waves; }
+    const std::vector<CKBackLayers*>& GetLayers() const { return m_Layers; }
+    const std::vector<BonusWeight>& GetBonusWeights() const { return m_BonusWeights; }
+    const std::vector<WaveSpawn>& GetSchedule() const { return m_Schedule; }
+    ExplosionPool& GetExplosions() { return m_Explosions; }
+    CorpsePool& GetCorpses() { return m_Corpses; }
+    CKInterface* GetFadeScreen() const { return m_FadeScreen; }
+    CKInterface* GetHudScreen() const { return m_HudScreen; }
+    CKInterface* GetBacksScreen() const { return m_BacksScreen; }
+    CKInterface* GetWallScreen() const { return m_WallScreen; }
+    CKBackLayers* GetTransitionNew() const { return m_TransitionNew; }
+    CKBackLayers* GetTransitionOld() const { return m_TransitionOld; }
+
+private:
+    bool m_Finished = false;
+    std::vector<CKEnemyWave*> m_Waves;
+    int m_FadeState = 1;
+    CKInterface* m_FadeScreen = nullptr;
+    CKInterface* m_HudScreen = nullptr;
+    CKInterface* m_BacksScreen = nullptr;
+    CKInterface* m_WallScreen = nullptr;
+    CKBackLayers* m_OwnedLayers = nullptr;
+    CKWindow* m_ScoreDigits[5][10] = {};
+    float m_FadeTimer = 0.0f;
+    ExplosionPool m_Explosions;
+    CorpsePool m_Corpses;
+    CKBackLayers* m_TransitionNew = nullptr;
+    CKBackLayers* m_TransitionOld = nullptr;
+    float m_WallX = 0.0f;
+    float m_Length = 0.0f;
+    std::vector<CKBackLayers*> m_Layers;
+    std::vector<BonusWeight> m_BonusWeights;
+    std::vector<WaveSpawn> m_Schedule;
+    float m_Clock = 0.0f;
+    float m_DropChance = 0.0f;
+    float m_MaxDrops = 0.0f;
+    float m_Drops = 0.0f;
+    int m_EndMode = 0;
+    bool m_KillAllArmed = false;
+};
