@@ -501,6 +501,7 @@ void CKGameInterface::ChangeInterface(const std::string& name, const std::string
         screen = m_Options;
         // During a level the sound is muted; the options show and play the
         // player's own volume.
+        m_MutedBeforeOptions = m_SoundMuted;
         if (m_SoundMuted)
             RestoreSoundVolume();
         else
@@ -530,6 +531,11 @@ void CKGameInterface::ChangeInterface(const std::string& name, const std::string
         screen = m_Difficulty;
     } else if (name == "sure") {
         KeepSoundVolume();
+        // Back from the options during a paused level: the level's sound is
+        // as the pause found it, muted again, with the volume chosen kept
+        // for when it is restored.
+        if (m_GameOn && m_MutedBeforeOptions) MuteSound();
+        m_MutedBeforeOptions = false;
         screen = m_Sure;
         m_ReturnScreen = "sure";
     }

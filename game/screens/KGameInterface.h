@@ -120,6 +120,8 @@ private:
     float m_SavedSoundVolume;
     bool m_StartLevelPending = false;
     bool m_SoundMuted = false;
+    // The sound was muted when the options screen was opened.
+    bool m_MutedBeforeOptions = false;
     // Without an overlay a fade is over at once: the announcement it would
     // make is posted where the overlay would have updated.
     const char* m_MissingFadeEvent = nullptr;

@@ -407,6 +407,11 @@ TEST_F(SoundVolume, TheOptionsDuringAPauseShowThePlayersVolumeAndKeepTheChange) 
     EXPECT_FLOAT_EQ(g_Config.SoundVolume, chosen);
     Release("menu");
     Frame();
+    // Back in the pause dialog the level's sound is muted again, as the
+    // pause found it, and the chosen volume is kept for later.
+    EXPECT_EQ(g_Config.SoundVolume, 0.0f);
+    EXPECT_TRUE(m_Gi->IsSoundMuted());
+    EXPECT_FLOAT_EQ(m_Gi->GetSavedSoundVolume(), chosen);
     Release("yes");
     Frame();
     ASSERT_TRUE(RunUntil([&] { return FadeIdle(); }));
