@@ -563,14 +563,28 @@ int PlatformAddEventListener(PlatformEventListener listener) {
 
 void PlatformRemoveEventListener(int id) { State().listeners.erase(id); }
 
+namespace {
+PlatformClockFn g_TestClock = nullptr;
+}  // namespace
+
+void PlatformSetClock(PlatformClockFn clock) { g_TestClock = clock; }
+
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
     if (!frequency) return FALSE;
+    if (g_TestClock) {
+        frequency->QuadPart = 1000000;
+        return TRUE;
+    }
     frequency->QuadPart = static_cast<LONGLONG>(SDL_GetPerformanceFrequency());
     return frequency->QuadPart != 0;
 }
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* counter) {
     if (!counter) return FALSE;
+    if (g_TestClock) {
+        counter->QuadPart = static_cast<LONGLONG>(g_TestClock());
+        return TRUE;
+    }
     counter->QuadPart = static_cast<LONGLONG>(SDL_GetPerformanceCounter());
     return TRUE;
 }
@@ -617,6 +631,7 @@ DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
 }
 
 DWORD timeGetTime() {
+    if (g_TestClock) return static_cast<DWORD>(g_TestClock() / 1000);
     const auto elapsed = std::chrono::steady_clock::now() - g_ClockStart;
     return static_cast<DWORD>(
         std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());

@@ -115,6 +115,12 @@ HANDLE GetCurrentThread();
 DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask);
 DWORD timeGetTime();
 void Sleep(DWORD milliseconds);
+// Replaces the clock behind QueryPerformanceCounter (microseconds, at a
+// frequency of 1,000,000) and timeGetTime (its thousandth), so that tests
+// can run the real frame loop on a fixed frame time; null restores the
+// real clock.
+using PlatformClockFn = uint64_t (*)();
+void PlatformSetClock(PlatformClockFn clock);
 
 // COM start-up and shutdown around the run.
 HRESULT CoInitialize(void* reserved);
