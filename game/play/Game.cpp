@@ -38,6 +38,11 @@ HRESULT Game::Init(HINSTANCE instance, const std::string& title) {
         Log("Can't init application\n");
         result = E_FAIL;
     }
+    InitGame();
+    return result;
+}
+
+void Game::InitGame() {
     MsSrand(timeGetTime());
     for (int i = 1; i <= kSplineCount; ++i) {
         char name[32];
@@ -51,7 +56,6 @@ HRESULT Game::Init(HINSTANCE instance, const std::string& title) {
     m_Interface->Init();
     // The device was made with the value read from the settings.
     g_Config.MotionBlur = 0.0f;
-    return result;
 }
 
 HRESULT Game::Frame() {

@@ -71,6 +71,11 @@ public:
     // Init and for any other number.
     CKSpline* GetSpline(int i) const { return i >= 1 && i <= kSplineCount ? m_Splines[i - 1] : nullptr; }
 
+protected:
+    // What the game adds to the engine's start-up: the random seed, the
+    // flight paths and the screen manager with its screens.
+    void InitGame();
+
 private:
     CKGameInterface* m_Interface = nullptr;
     float m_Player1X = 0.0f, m_Player1Y = 0.0f;

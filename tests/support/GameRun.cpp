@@ -1,0 +1,105 @@
+#include "tests/support/GameRun.h"
+
+#include <unistd.h>
+
+#include "engine/core/KApp.h"
+#include "engine/core/KCommandManager.h"
+#include "engine/core/KConfig.h"
+#include "engine/core/KLog.h"
+#include "engine/loader/KLoader.h"
+#include "game/play/KWorld.h"
+#include "game/screens/KGameInterface.h"
+#include "game/screens/KMainMenu.h"
+#include "platform/MsRand.h"
+#include "platform/Win32Window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+uint64_t g_Now = 0;
+uint64_t FakeClock() { return g_Now; }
+
+// The game object's own start-up minus the engine's (no window, device or
+// input devices).
+class HeadlessGame : public Game {
+public:
+    void Start() { InitGame(); }
+};
+}  // namespace
+
+GameRun::GameRun(const fs::path& dir, const fs::path& data) : m_Dir(dir) {
+    fs::remove_all(m_Dir);
+    fs::create_directories(m_Dir / "data");
+    const fs::path source = data.empty() ? fs::path(QM_SOURCE_DIR) / "data" : data;
+    for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
+        if (entry.path().filename() == "records.dat") continue;
+        fs::create_symlink(entry.path(), m_Dir / "data" / entry.path().filename());
+    }
+    [[maybe_unused]] int rc = chdir(m_Dir.c_str());
+    ResetLog();
+    g_CommandManager.Clear();
+    g_Config = kDefaultConfig;
+    g_Config.UseMouse = 0;
+    g_AppActive = 1;
+    g_TimeScale = 1.0f;
+    g_Score = 0;
+    g_CurrentLevel = 0;
+    g_StringTable.clear();
+    CKLoader loader;
+    loader.LoadStrings();
+    g_Now = 1000000;
+    PlatformSetClock(&FakeClock);
+    auto game = std::make_unique<HeadlessGame>();
+    game->Start();
+    m_Game = std::move(game);
+}
+
+GameRun::~GameRun() {
+    m_Pilot.reset();
+    m_Game->Shutdown();
+    m_Game.reset();
+    PlatformSetClock(nullptr);
+    g_CommandManager.Clear();
+    [[maybe_unused]] int rc = chdir(QM_TEST_WORK_DIR);
+}
+
+void GameRun::SetPilot(CKPilot::Mode mode) { m_Pilot = std::make_unique<CKPilot>(mode); }
+
+void GameRun::Frame() {
+    if (m_Pilot && InLevel()) m_Pilot->Steer();
+    g_Now += static_cast<uint64_t>(kDt * 1000.0f + 0.5f) * 1000;
+    m_Game->Frame();
+    m_Time += kDt;
+}
+
+bool GameRun::RunUntil(const std::function<bool()>& pred, float seconds) {
+    const float end = m_Time + seconds;
+    while (m_Time < end) {
+        if (pred()) return true;
+        Frame();
+    }
+    return pred();
+}
+
+bool GameRun::InLevel() const {
+    CKGameInterface* gi = m_Game->GetInterface();
+    return !g_InMenus && gi && gi->IsGameOn() && gi->IsRunning();
+}
+
+bool GameRun::StartNewGame(uint32_t seed) {
+    CKGameInterface* gi = m_Game->GetInterface();
+    // Skip the start-up pictures and the film with a key until the menu is up.
+    const bool menu = RunUntil(
+        [&] {
+            if (gi->GetState() == kStateRunning && gi->GetCurrentScreen() == gi->GetMainMenu())
+                return true;
+            g_CommandManager.PostCommand("keyboard", "confirm", "up", 0);
+            return false;
+        },
+        60.0f);
+    if (!menu) return false;
+    RunUntil([] { return false; }, 1.0f);  // the menu's reveal
+    MsSrand(seed);
+    g_CommandManager.PostCommand("window", "mouse_up", "new_game", 0);
+    return RunUntil([&] { return InLevel(); }, 20.0f);
+}

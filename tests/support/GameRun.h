@@ -1,0 +1,46 @@
+// The whole game without a window: the real frame loop (Game::Frame) on a
+// fixed frame time and a seeded random generator, in a scratch folder that
+// links the shipped data tree, with an optional pilot for player 1. The
+// road into a level is the player's: the start-up pictures are skipped and
+// "new game" is clicked on the main menu.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "game/play/Game.h"
+#include "tests/support/Pilot.h"
+
+class GameRun {
+public:
+    // Frame time of every frame (a whole number of milliseconds, the
+    // fallback clock's unit).
+    static constexpr float kDt = 0.02f;
+
+    // Makes the scratch folder below `dir` and the game in it; `data`
+    // is the tree whose entries are linked in (the shipped one by default).
+    explicit GameRun(const std::filesystem::path& dir, const std::filesystem::path& data = {});
+    ~GameRun();
+
+    void SetPilot(CKPilot::Mode mode);
+    // One frame: the pilot's commands, then Game::Frame.
+    void Frame();
+    // Frames until pred holds (true) or the seconds of game time have run.
+    bool RunUntil(const std::function<bool()>& pred, float seconds);
+    // From the start-up pictures to the main menu (skipped with a key),
+    // then "new game"; true once the first level runs.
+    bool StartNewGame(uint32_t seed);
+    // The level screen is up and the world is updated.
+    bool InLevel() const;
+
+    Game& GetGame() { return *m_Game; }
+    float GetTime() const { return m_Time; }
+
+private:
+    std::filesystem::path m_Dir;
+    std::unique_ptr<Game> m_Game;
+    std::unique_ptr<CKPilot> m_Pilot;
+    float m_Time = 0.0f;
+};

@@ -1,0 +1,34 @@
+// A test pilot for player 1: it steers the ship with the same "keyboard"
+// commands the input posts for a player, fires all the time as a player
+// does, and either cannot die (to prove a level can be finished) or dodges
+// bullets and ships and lines up with enemies (to measure difficulty).
+// Test code only: the game never links it.
+#pragma once
+#include <array>
+
+class CKPilot {
+public:
+    enum Mode { kInvulnerable, kMortal };
+
+    explicit CKPilot(Mode mode);
+
+    // Posts this frame's commands; call between two frames (a command
+    // posted there is seen during the next frame). The keyboard must be
+    // player 1's device (UseMouse 0).
+    void Steer();
+    // Releases every held key.
+    void Release();
+
+    Mode GetMode() const { return m_Mode; }
+
+private:
+    // The height the ship should fly at: in line with an enemy ahead and,
+    // for a mortal pilot, clear of what is coming.
+    float ChooseHeight() const;
+    float Danger(float x, float y, float radius) const;
+    void Hold(int key, bool held);
+
+    Mode m_Mode;
+    // left, right, up, down
+    std::array<bool, 4> m_Held{};
+};
