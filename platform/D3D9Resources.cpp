@@ -1,0 +1,285 @@
+// Textures, surfaces, buffers and shaders of the OpenGL device, and the
+// device calls that make them.
+#include "platform/D3D9Resources.h"
+
+#include "platform/D3D9GLDevice.h"
+#include "platform/Win32Window.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qmgl {
+
+GLTexture::GLTexture(SharedContext* ctx, int w, int h, int levelCount, DWORD use, D3DFORMAT fmt, D3DPOOL p)
+    : GLTextureBase(ctx, GL_TEXTURE_2D, fmt, use, p, levelCount) {
+    GLFormat gl;
+    FormatToGL(fmt, gl);
+    data.resize((size_t)levels);
+    int lw = w, lh = h;
+    for (int l = 0; l < levels; l++) {
+        data[l].width = lw;
+        data[l].height = lh;
+        glTexImage2D(GL_TEXTURE_2D, l, (GLint)gl.internal, lw, lh, 0, gl.format, gl.type, nullptr);
+        lw = std::max(1, lw / 2);
+        lh = std::max(1, lh / 2);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    if (gl.forceOpaque) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    if (fmt == D3DFMT_A8) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ZERO);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ZERO);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ZERO);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (use & D3DUSAGE_RENDERTARGET) {
+        // Render targets start black, as a cleared surface.
+        std::vector<uint8_t> zero((size_t)w * h * bpp, 0);
+        glActiveTexture(kUploadUnit);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, gl.format, gl.type, zero.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+}
+
+HRESULT GLTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+    if (!desc || level >= (UINT)levels) return D3DERR_INVALIDCALL;
+    return DescribeLevel(data[level].width, data[level].height, desc);
+}
+
+HRESULT GLTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
+    if (!surface || level >= (UINT)levels) return D3DERR_INVALIDCALL;
+    *surface = new GLSurface(user.ctx, this, (int)level);
+    return S_OK;
+}
+
+HRESULT LockLevel(Level& l, UINT bpp, D3DLOCKED_RECT* locked, const RECT* rect) {
+    if (!locked || l.locked) return D3DERR_INVALIDCALL;
+    LONG x0 = 0, y0 = 0;
+    if (rect) {
+        if (rect->left < 0 || rect->top < 0 || rect->right > l.width || rect->bottom > l.height ||
+            rect->left >= rect->right || rect->top >= rect->bottom)
+            return D3DERR_INVALIDCALL;
+        x0 = rect->left;
+        y0 = rect->top;
+    }
+    if (l.bits.empty()) l.bits.assign((size_t)l.width * l.height * bpp, 0);
+    l.locked = true;
+    locked->Pitch = (INT)(l.width * bpp);
+    locked->pBits = l.bits.data() + ((size_t)y0 * l.width + x0) * bpp;
+    return S_OK;
+}
+
+HRESULT GLTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+    if (level >= (UINT)levels || (usage & D3DUSAGE_RENDERTARGET)) return D3DERR_INVALIDCALL;
+    return LockLevel(data[level], bpp, locked, rect);
+}
+
+HRESULT GLTexture::UnlockRect(UINT level) {
+    if (level >= (UINT)levels || !data[level].locked) return D3DERR_INVALIDCALL;
+    Level& l = data[level];
+    l.locked = false;
+    UploadLevel(GL_TEXTURE_2D, level, l);
+    return S_OK;
+}
+
+GLCubeTexture::GLCubeTexture(SharedContext* ctx, int edgeLength, int levelCount, DWORD use, D3DFORMAT fmt,
+                             D3DPOOL p)
+    : GLTextureBase(ctx, GL_TEXTURE_CUBE_MAP, fmt, use, p, levelCount), edge(edgeLength) {
+    GLFormat gl;
+    FormatToGL(fmt, gl);
+    for (int f = 0; f < 6; f++) {
+        data[f].resize((size_t)levels);
+        int e = edge;
+        for (int l = 0; l < levels; l++) {
+            data[f][l].width = data[f][l].height = e;
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, l, (GLint)gl.internal, e, e, 0, gl.format, gl.type, nullptr);
+            e = std::max(1, e / 2);
+        }
+    }
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    if (gl.forceOpaque) glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+}
+
+HRESULT GLCubeTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+    if (!desc || level >= (UINT)levels) return D3DERR_INVALIDCALL;
+    return DescribeLevel(data[0][level].width, data[0][level].width, desc);
+}
+
+HRESULT GLCubeTexture::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
+                                DWORD flags) {
+    if (face < 0 || face > 5 || level >= (UINT)levels) return D3DERR_INVALIDCALL;
+    return LockLevel(data[face][level], bpp, locked, rect);
+}
+
+HRESULT GLCubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
+    if (face < 0 || face > 5 || level >= (UINT)levels || !data[face][level].locked) return D3DERR_INVALIDCALL;
+    Level& l = data[face][level];
+    l.locked = false;
+    UploadLevel(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, l);
+    return S_OK;
+}
+
+// ---- Buffers ---------------------------------------------------------------------------
+template <class Base>
+GLBuffer<Base>::GLBuffer(SharedContext* c, GLenum target, UINT length, D3DRESOURCETYPE type)
+    : user(c), m_Target(target), m_Type(type), m_Shadow(length) {
+    glGenBuffers(1, &id);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, id);
+    glBufferData(GL_COPY_WRITE_BUFFER, length, nullptr, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+}
+
+template <class Base>
+GLBuffer<Base>::~GLBuffer() {
+    if (user.ctx->Use()) glDeleteBuffers(1, &id);
+}
+
+template <class Base>
+HRESULT GLBuffer<Base>::Lock(UINT offset, UINT size, void** data, DWORD flags) {
+    if (!data || m_Locked || offset > m_Shadow.size()) return D3DERR_INVALIDCALL;
+    if (size == 0) size = (UINT)m_Shadow.size() - offset;
+    if (size > m_Shadow.size() - offset) return D3DERR_INVALIDCALL;
+    m_Locked = true;
+    m_LockOffset = offset;
+    m_LockSize = size;
+    m_Discard = (flags & D3DLOCK_DISCARD) != 0;
+    m_ReadOnly = (flags & D3DLOCK_READONLY) != 0;
+    *data = m_Shadow.data() + offset;
+    return S_OK;
+}
+
+template <class Base>
+HRESULT GLBuffer<Base>::Unlock() {
+    if (!m_Locked) return D3DERR_INVALIDCALL;
+    m_Locked = false;
+    if (m_ReadOnly) return S_OK;
+    // The bytes reach GL when a draw needs them (Sync), so that a
+    // buffer locked whole but filled only in part costs only its part.
+    if (m_Discard) {
+        m_Orphan = true;
+        m_Uploaded = 0;
+    } else {
+        m_Uploaded = std::min(m_Uploaded, (size_t)m_LockOffset);
+    }
+    return S_OK;
+}
+
+template <class Base>
+void GLBuffer<Base>::Sync(GLenum target, size_t end) {
+    glBindBuffer(target, id);
+    end = std::min(end, m_Shadow.size());
+    if (m_Orphan) {
+        glBufferData(target, (GLsizeiptr)m_Shadow.size(), nullptr, GL_DYNAMIC_DRAW);
+        m_Orphan = false;
+    }
+    if (end > m_Uploaded) {
+        glBufferSubData(target, (GLintptr)m_Uploaded, (GLsizeiptr)(end - m_Uploaded), m_Shadow.data() + m_Uploaded);
+        m_Uploaded = end;
+    }
+}
+
+template class GLBuffer<IDirect3DVertexBuffer9>;
+template class GLBuffer<IDirect3DIndexBuffer9>;
+
+// ---- Creation by the device -------------------------------------------------------------
+HRESULT GLDevice::CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                      IDirect3DTexture9** texture, HANDLE* shared) {
+    if (!texture || shared || w == 0 || h == 0 || w > 16384 || h > 16384) return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    GLFormat gl;
+    if (!FormatToGL(format, gl)) return D3DERR_INVALIDCALL;
+    if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
+    int maxLevels = 1;
+    for (UINT a = w, b = h; a > 1 || b > 1; a = std::max(1u, a / 2), b = std::max(1u, b / 2)) maxLevels++;
+    int n = levels == 0 ? maxLevels : std::min((int)levels, maxLevels);
+    if (usage & D3DUSAGE_RENDERTARGET) n = 1;
+    MakeCurrent();
+    GLTexture* t = new GLTexture(m_Ctx, (int)w, (int)h, n, usage, format, pool);
+    if (!t->Valid()) {
+        t->Release();
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    *texture = t;
+    return S_OK;
+}
+
+HRESULT GLDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DCubeTexture9** texture, HANDLE* shared) {
+    if (!texture || shared || edge == 0 || edge > 16384) return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    GLFormat gl;
+    if (!FormatToGL(format, gl) || (usage & D3DUSAGE_RENDERTARGET)) return D3DERR_INVALIDCALL;
+    int maxLevels = 1;
+    for (UINT a = edge; a > 1; a /= 2) maxLevels++;
+    int n = levels == 0 ? maxLevels : std::min((int)levels, maxLevels);
+    MakeCurrent();
+    *texture = new GLCubeTexture(m_Ctx, (int)edge, n, usage, format, pool);
+    return S_OK;
+}
+
+HRESULT GLDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
+                           HANDLE* shared) {
+    if (!buffer || shared || length == 0 || length > (256u << 20)) return D3DERR_INVALIDCALL;
+    MakeCurrent();
+    *buffer = new GLVertexBuffer(m_Ctx, GL_ARRAY_BUFFER, length, D3DRTYPE_VERTEXBUFFER);
+    return S_OK;
+}
+
+HRESULT GLDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DIndexBuffer9** buffer, HANDLE* shared) {
+    if (!buffer || shared || length == 0 || length > (256u << 20)) return D3DERR_INVALIDCALL;
+    if (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
+    MakeCurrent();
+    GLIndexBuffer* b = new GLIndexBuffer(m_Ctx, GL_ELEMENT_ARRAY_BUFFER, length, D3DRTYPE_INDEXBUFFER);
+    m_IndexFormats[b] = format;
+    *buffer = b;
+    return S_OK;
+}
+
+HRESULT GLDevice::CreateDepthStencilSurface(UINT w, UINT h, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms, DWORD quality,
+                                  BOOL discard, IDirect3DSurface9** surface, HANDLE* shared) {
+    if (!surface || shared || w == 0 || h == 0 || w > 16384 || h > 16384) return D3DERR_INVALIDCALL;
+    MakeCurrent();
+    GLuint rb = 0;
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, (GLsizei)w, (GLsizei)h);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    *surface = new GLSurface(m_Ctx, rb, (int)w, (int)h);
+    return S_OK;
+}
+
+HRESULT GLDevice::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) {
+    if (!function || !shader) return D3DERR_INVALIDCALL;
+    MakeCurrent();
+    std::string log;
+    GLuint s = CompileShader(GL_VERTEX_SHADER,
+                             std::string(kVertexPrelude) + reinterpret_cast<const char*>(function) + kVertexEpilogue,
+                             log);
+    if (!s) {
+        g_ShaderLog = log;
+        return E_FAIL;
+    }
+    *shader = new GLVertexShader(m_Ctx, s);
+    return S_OK;
+}
+
+HRESULT GLDevice::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) {
+    if (!function || !shader) return D3DERR_INVALIDCALL;
+    MakeCurrent();
+    std::string log;
+    GLuint s = CompileShader(GL_FRAGMENT_SHADER,
+                             std::string(kPixelPrelude) + reinterpret_cast<const char*>(function) + kPixelEpilogue,
+                             log);
+    if (!s) {
+        g_ShaderLog = log;
+        return E_FAIL;
+    }
+    *shader = new GLPixelShader(m_Ctx, s);
+    return S_OK;
+}
+
+}  // namespace qmgl

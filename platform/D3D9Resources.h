@@ -1,0 +1,199 @@
+// The OpenGL device's resources: textures (plain and cube) with their
+// system-memory levels, surfaces (a texture level or a depth renderbuffer),
+// vertex and index buffers, and compiled shaders. Internal to the platform
+// layer; the device (D3D9GLDevice.h) creates them and draws with them.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/D3D9GL.h"
+#include "platform/RefCounted.h"
+
+namespace qmgl {
+
+// One mip level (or cube face level) with its system-memory copy.
+struct Level {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bits;
+    bool locked = false;
+};
+
+// What plain and cube textures share: the GL texture object, its format and
+// the description and upload of a level.
+class GLTextureBase {
+public:
+    // Makes the GL texture and leaves it bound on the upload unit.
+    GLTextureBase(SharedContext* c, GLenum t, D3DFORMAT fmt, DWORD use, D3DPOOL p, int levelCount)
+        : user(c), target(t), format(fmt), usage(use), pool(p), levels(levelCount), bpp(PlatformFormatBytes(fmt)) {
+        glGenTextures(1, &id);
+        glActiveTexture(kUploadUnit);
+        glBindTexture(target, id);
+    }
+    ~GLTextureBase() {
+        user.ctx->textureDeletions++;
+        if (user.ctx->Use()) glDeleteTextures(1, &id);
+    }
+    GLTextureBase(const GLTextureBase&) = delete;
+    GLTextureBase& operator=(const GLTextureBase&) = delete;
+
+    HRESULT DescribeLevel(int width, int height, D3DSURFACE_DESC* desc) const {
+        std::memset(desc, 0, sizeof *desc);
+        desc->Format = format;
+        desc->Type = D3DRTYPE_SURFACE;
+        desc->Usage = usage;
+        desc->Pool = pool;
+        desc->Width = (UINT)width;
+        desc->Height = (UINT)height;
+        return S_OK;
+    }
+    // Copies a level's system-memory bits into the GL image (the texture's
+    // target, or a face of a cube).
+    void UploadLevel(GLenum image, UINT level, const Level& l) {
+        user.ctx->Use();
+        GLFormat gl;
+        FormatToGL(format, gl);
+        glActiveTexture(kUploadUnit);
+        glBindTexture(target, id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(image, (GLint)level, 0, 0, l.width, l.height, gl.format, gl.type, l.bits.data());
+        glBindTexture(target, 0);
+    }
+
+    ContextUser user;
+    GLuint id = 0;
+    GLenum target = GL_TEXTURE_2D;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    DWORD usage = 0;
+    D3DPOOL pool = D3DPOOL_MANAGED;
+    int levels = 1;
+    UINT bpp = 4;
+};
+
+class GLSurface;
+
+class GLTexture final : public RefCounted<IDirect3DTexture9>, public GLTextureBase {
+public:
+    GLTexture(SharedContext* ctx, int w, int h, int levelCount, DWORD use, D3DFORMAT fmt, D3DPOOL p);
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+    DWORD GetLevelCount() override { return (DWORD)levels; }
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect(UINT level) override;
+    bool Valid() const { return id != 0; }
+    std::vector<Level> data;
+};
+
+class GLCubeTexture final : public RefCounted<IDirect3DCubeTexture9>, public GLTextureBase {
+public:
+    GLCubeTexture(SharedContext* ctx, int edge, int levelCount, DWORD use, D3DFORMAT fmt, D3DPOOL p);
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
+    DWORD GetLevelCount() override { return (DWORD)levels; }
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+    HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
+                     DWORD flags) override;
+    HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) override;
+    std::vector<Level> data[6];
+    int edge;
+};
+
+
+inline GLTextureBase* AsGL(IDirect3DBaseTexture9* t) {
+    if (!t) return nullptr;
+    if (t->GetType() == D3DRTYPE_TEXTURE) return static_cast<GLTexture*>(static_cast<IDirect3DTexture9*>(t));
+    if (t->GetType() == D3DRTYPE_CUBETEXTURE)
+        return static_cast<GLCubeTexture*>(static_cast<IDirect3DCubeTexture9*>(t));
+    return nullptr;
+}
+
+// A colour surface is a level of a texture (the back buffer is a texture of
+// the device's own); a depth surface is a renderbuffer.
+class GLSurface final : public RefCounted<IDirect3DSurface9> {
+public:
+    GLSurface(SharedContext* c, GLTexture* tex, int lvl) : user(c), texture(tex), level(lvl) { texture->AddRef(); }
+    GLSurface(SharedContext* c, GLuint renderbuffer, int w, int h) : user(c), depth(renderbuffer), width(w), height(h) {}
+    ~GLSurface() override {
+        if (texture) texture->Release();
+        if (depth && user.ctx->Use()) glDeleteRenderbuffers(1, &depth);
+    }
+    ContextUser user;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
+    HRESULT GetDesc(D3DSURFACE_DESC* desc) override {
+        if (!desc) return D3DERR_INVALIDCALL;
+        if (texture) return texture->GetLevelDesc((UINT)level, desc);
+        std::memset(desc, 0, sizeof *desc);
+        desc->Format = D3DFMT_D16;
+        desc->Type = D3DRTYPE_SURFACE;
+        desc->Usage = D3DUSAGE_DEPTHSTENCIL;
+        desc->Pool = D3DPOOL_DEFAULT;
+        desc->Width = (UINT)width;
+        desc->Height = (UINT)height;
+        return S_OK;
+    }
+    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override {
+        if (!texture) return D3DERR_INVALIDCALL;
+        return texture->LockRect((UINT)level, locked, rect, flags);
+    }
+    HRESULT UnlockRect() override {
+        if (!texture) return D3DERR_INVALIDCALL;
+        return texture->UnlockRect((UINT)level);
+    }
+    int Width() const { return texture ? texture->data[level].width : width; }
+    int Height() const { return texture ? texture->data[level].height : height; }
+
+    GLTexture* texture = nullptr;
+    int level = 0;
+    GLuint depth = 0;
+    int width = 0, height = 0;
+};
+
+// ---- Buffers ---------------------------------------------------------------------------
+// A vertex or index buffer: a system-memory copy that Lock hands out, and
+// the GL buffer that draws read, brought up to date when a draw needs it.
+template <class Base>
+class GLBuffer final : public RefCounted<Base> {
+public:
+    GLBuffer(SharedContext* c, GLenum target, UINT length, D3DRESOURCETYPE type);
+    ~GLBuffer() override;
+    ContextUser user;
+    D3DRESOURCETYPE GetType() override { return m_Type; }
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
+    HRESULT Unlock() override;
+    // Makes bytes [0, end) current in the GL buffer; binds it to target.
+    void Sync(GLenum target, size_t end);
+    size_t Size() const { return m_Shadow.size(); }
+    GLuint id = 0;
+
+private:
+    GLenum m_Target;
+    D3DRESOURCETYPE m_Type;
+    std::vector<uint8_t> m_Shadow;
+    bool m_Locked = false, m_Discard = false, m_ReadOnly = false, m_Orphan = false;
+    UINT m_LockOffset = 0, m_LockSize = 0;
+    size_t m_Uploaded = 0;
+};
+typedef GLBuffer<IDirect3DVertexBuffer9> GLVertexBuffer;
+typedef GLBuffer<IDirect3DIndexBuffer9> GLIndexBuffer;
+
+// ---- Shaders -----------------------------------------------------------------------------
+class GLVertexShader final : public RefCounted<IDirect3DVertexShader9> {
+public:
+    GLVertexShader(SharedContext* c, GLuint s) : user(c), id(s) {}
+    ~GLVertexShader() override {
+        if (user.ctx->Use()) glDeleteShader(id);
+    }
+    ContextUser user;
+    GLuint id;
+};
+class GLPixelShader final : public RefCounted<IDirect3DPixelShader9> {
+public:
+    GLPixelShader(SharedContext* c, GLuint s) : user(c), id(s) {}
+    ~GLPixelShader() override {
+        if (user.ctx->Use()) glDeleteShader(id);
+    }
+    ContextUser user;
+    GLuint id;
+};
+
+}  // namespace qmgl
