@@ -9,6 +9,9 @@
 class CKInterface;
 class CKWindow;
 
+// The slowest transition wall, in pixels per second.
+constexpr float kMinWallSpeed = 200.0f;
+
 struct LayerDef {
     std::string windowName;
     float speed = 0.0f;  // pixels per second
@@ -41,7 +44,12 @@ public:
     void SetStarted(bool started) { m_Started = started; }
     bool IsStarted() const { return m_Started; }
     float GetMaxSpeed() const { return m_MaxSpeed; }
+    // The speed of the transition wall that brings this set in: its highest
+    // layer speed, or kMinWallSpeed when none of its layers scrolls left
+    // (the wall must still cross the screen and the set still arrive).
+    float GetWallSpeed() const;
     int GetSetId() const { return m_SetId; }
+    CKInterface* GetScreen() const { return m_Screen; }
     const std::vector<BackLayerTile>& GetTiles() const { return m_Tiles; }
 
 private:

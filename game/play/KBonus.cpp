@@ -1,13 +1,247 @@
 #include "game/play/KBonus.h"
 
-// Placeholder bodies: bonuses are being written.
+#include <cmath>
+
+#include "engine/core/KConfig.h"
+#include "engine/ui/KWindow.h"
+#include "game/play/KDefReader.h"
+#include "game/play/KShip.h"
+#include "game/play/KShipRenderer.h"
+#include "game/play/KSprite2D.h"
+#include "game/play/KWeapon.h"
+#include "game/play/KWorld.h"
+#include "platform/MsRand.h"
+
 std::map<int, BonusDef> g_BonusDefs;
 std::vector<Bonus> g_Bonuses;
 
-void LoadBonuses(const std::string& name) {}
-void LoadBonusesFromMemory(const char* text, size_t size) {}
-void DropBonus(int bonusId, const D3DXVECTOR2* position) {}
-void UpdateBonuses(float dt) {}
-void ApplyBonusToPlayer1(int bonusId) {}
-void ApplyBonusToPlayer2(int bonusId) {}
-void ClearBonuses(std::vector<Bonus>& list) {}
+namespace {
+
+// A bonus is gone this far beyond an edge.
+constexpr float kBonusMargin = 80.0f;
+// A fresh drop cannot be collected at once.
+constexpr float kPickupDelay = 0.5f;
+constexpr float kShieldTime = 10.0f;
+constexpr float kStrongShieldTime = 3.0f;
+// New wingmen orbit at this multiple of the player's radius.
+constexpr float kWingmanOrbitFactor = 1.8f;
+constexpr float kPi = 3.14159265358979f;
+
+// bonus.txt, in file order.
+void ReadBonus(CKDefReader& r, int id, BonusDef& d) {
+    d.id = id;
+    d.frameCount = r.FrameCount();
+    d.frameTime = r.Float();
+    d.driftSpeed = r.Float();
+    d.radius = r.Float();
+    d.effect = TruncToInt(r.Float());
+}
+
+// What the bonus rules touch of one player.
+struct PlayerSide {
+    CKShip*& ship;
+    std::vector<CKShip*>& wingmen;
+    int owner;
+    int& flightState;
+    int& lives;
+    void (*changeShip)(int type);
+    void (CKShipRenderer::*setLives)(int n);
+};
+
+PlayerSide Player1() {
+    return {g_Player1Ship, g_Player1Wingmen, 1, g_Player1FlightState, g_Player1Lives, ChangePlayer1Ship,
+            &CKShipRenderer::SetPlayer1Lives};
+}
+
+PlayerSide Player2() {
+    return {g_Player2Ship, g_Player2Wingmen, 2, g_Player2FlightState, g_Player2Lives, ChangePlayer2Ship,
+            &CKShipRenderer::SetPlayer2Lives};
+}
+
+bool IsOutsidePlayArea(const Bonus& b) {
+    // Not-a-number coordinates would never leave: they count as outside.
+    if (!std::isfinite(b.x) || !std::isfinite(b.y)) return true;
+    return b.x > static_cast<float>(g_Config.ScreenWidth) + kBonusMargin || b.x < -kBonusMargin ||
+           b.y > static_cast<float>(g_Config.ScreenHeight) + kBonusMargin || b.y < -kBonusMargin;
+}
+
+void FreeBonusSprite(Bonus& bonus) {
+    if (!bonus.sprite) return;
+    bonus.sprite->Release();
+    delete bonus.sprite;
+    bonus.sprite = nullptr;
+}
+
+// A wingman, or else the ship itself, touches the bonus (only ships with a
+// positive collision damage collect; the zero damage leaves them unharmed).
+bool IsTouched(const PlayerSide& side, D3DXVECTOR2 position, float radius) {
+    if (!side.ship || side.ship->GetInvulnerability() > 0.0f) return false;
+    float sum = 0.0f;
+    for (size_t i = 0; i < side.wingmen.size() && sum <= 0.0f; ++i)
+        sum += CollideWithShip(side.wingmen[i], &position, radius, 0.0f);
+    return sum > 0.0f || CollideWithShip(side.ship, &position, radius, 0.0f) > 0.0f;
+}
+
+// Replaces the first live wingman of an upgradable type by the next type, or
+// adds a new wingman of the first type when none qualifies.
+void UpgradeWingmen(const PlayerSide& side, int firstType, int lastType) {
+    for (size_t i = 0; i < side.wingmen.size(); ++i) {
+        CKShip* old = side.wingmen[i];
+        if (!old || old->IsDead() || old->GetType() < firstType || old->GetType() > lastType) continue;
+        const int type = old->GetType();
+        const float angle = old->GetOrbitAngle();
+        const float radius = old->GetOrbitRadius();
+        const int shield = old->GetShieldState();
+        const float shieldTime = old->GetShieldTime();
+        delete old;
+        side.wingmen.erase(side.wingmen.begin() + static_cast<std::ptrdiff_t>(i));
+        if (CKShip* next = CreateShip(type + 1, side.owner, true, false)) {
+            next->SetOrbit(true, radius, angle);
+            if (shield != -1) next->SetShield(shield, shieldTime);
+        }
+        return;
+    }
+    if (side.wingmen.size() >= kMaxWingmen) return;
+    if (CKShip* added = CreateShip(firstType, side.owner, true, false)) {
+        const float angle = 2.0f * kPi * static_cast<float>(MsRand()) / 32767.0f;
+        added->SetOrbit(true, kWingmanOrbitFactor * side.ship->GetRadius(), angle);
+    }
+}
+
+// The type a ship upgrade or transformation turns the player's ship into;
+// -1 when the table has no entry.
+int NextType(const int (*table)[2], size_t rows, int type) {
+    for (size_t i = 0; i < rows; ++i)
+        if (table[i][0] == type) return table[i][1];
+    return -1;
+}
+
+constexpr int kUpgrades[][2] = {{0, 7}, {6, 9}, {7, 8}, {9, 10}, {11, 12}, {12, 13}};
+constexpr int kTransforms[][2] = {{6, 11}, {9, 12}, {10, 13}};
+
+void ApplyBonus(const PlayerSide& side, int bonusId) {
+    if (bonusId == 2) {
+        (CKShipRenderer::GetInstance()->*side.setLives)(side.lives + 1);
+        return;
+    }
+    CKShip* ship = side.ship;
+    if (!ship) return;
+    const int type = ship->GetType();
+    const int shield = ship->GetShieldState();
+    switch (bonusId) {
+        case 0:
+            if (int next = NextType(kUpgrades, std::size(kUpgrades), type); next != -1)
+                side.changeShip(next);
+            else
+                UpgradeWingmen(side, 14, 15);
+            break;
+        case 1:
+            if (type == 0 || type == 7 || type == 8)
+                side.flightState = 2;  // the player control runs the transformation
+            else if (int next = NextType(kTransforms, std::size(kTransforms), type); next != -1)
+                side.changeShip(next);
+            else
+                UpgradeWingmen(side, 17, 17);
+            break;
+        case 3:
+            if ((shield == -1 || side.wingmen.empty()) && shield != 2) {
+                ship->SetShield(0, kShieldTime);
+            } else {
+                for (CKShip* w : side.wingmen)
+                    if (w && !w->IsDead() && w->GetShieldState() == -1) w->SetShield(1, kShieldTime);
+            }
+            break;
+        case 4:
+            if (shield == 2 && !side.wingmen.empty()) {
+                for (CKShip* w : side.wingmen)
+                    if (w && !w->IsDead() && w->GetShieldState() != 3) w->SetShield(3, kStrongShieldTime);
+            } else {
+                ship->SetShield(2, kStrongShieldTime);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void LoadBonuses(const std::string& name) {
+    ClearBulletsAndBonuses();
+    g_BonusDefs.clear();
+    LoadDefinitions(name, g_BonusDefs, ReadBonus);
+}
+
+void LoadBonusesFromMemory(const char* text, size_t size) {
+    ClearBulletsAndBonuses();
+    g_BonusDefs.clear();
+    ReadDefinitions(text, size, g_BonusDefs, ReadBonus);
+}
+
+void DropBonus(int bonusId, const D3DXVECTOR2* position) {
+    auto found = g_BonusDefs.find(bonusId);
+    if (found == g_BonusDefs.end() || !position) return;
+    for (const Bonus& other : g_Bonuses) {
+        if (other.taken) continue;
+        const float dx = position->x - other.x, dy = position->y - other.y;
+        const float reach = 2.0f * other.radius;
+        if (dx * dx + dy * dy < reach * reach) return;
+    }
+    const BonusDef& def = found->second;
+    Bonus bonus;
+    bonus.sprite = new CKSprite2D();
+    bonus.sprite->SetFrameCount(def.frameCount);
+    bonus.sprite->SetFrameTime(def.frameTime);
+    bonus.x = position->x;
+    bonus.y = position->y;
+    bonus.id = bonusId;
+    bonus.driftSpeed = def.driftSpeed;
+    bonus.radius = def.radius;
+    bonus.effect = def.effect;
+    g_Bonuses.push_back(bonus);
+}
+
+void UpdateBonuses(float dt) {
+    if (dt > 0.1f) dt = 0.1f;
+    CKShipRenderer* screen = CKShipRenderer::GetInstance();
+    size_t kept = 0;
+    // By index: a pickup creates and deletes ships, which may drop bonuses.
+    for (size_t i = 0; i < g_Bonuses.size(); ++i) {
+        if (g_Bonuses[i].taken) {
+            FreeBonusSprite(g_Bonuses[i]);
+            continue;
+        }
+        {
+            Bonus& b = g_Bonuses[i];
+            b.age += dt;
+            b.x -= b.driftSpeed * dt;
+            if (b.sprite) b.sprite->Animate(dt);
+            if (IsOutsidePlayArea(b)) {
+                b.taken = true;
+                screen->SetDrops(screen->GetDrops() - 1.0f);  // an uncollected drop is given back
+            }
+        }
+        const PlayerSide sides[] = {Player1(), Player2()};
+        for (const PlayerSide& side : sides) {
+            const Bonus b = g_Bonuses[i];
+            if (b.taken || b.age <= kPickupDelay) break;
+            const D3DXVECTOR2 position(b.x, b.y);
+            if (!IsTouched(side, position, b.radius)) continue;
+            g_Bonuses[i].taken = true;
+            ApplyBonus(side, b.id);
+            screen->StartExplosion(b.effect, position);
+        }
+        if (kept != i) g_Bonuses[kept] = g_Bonuses[i];
+        ++kept;
+    }
+    g_Bonuses.resize(kept);
+}
+
+void ApplyBonusToPlayer1(int bonusId) { ApplyBonus(Player1(), bonusId); }
+
+void ApplyBonusToPlayer2(int bonusId) { ApplyBonus(Player2(), bonusId); }
+
+void ClearBonuses(std::vector<Bonus>& list) {
+    for (Bonus& bonus : list) FreeBonusSprite(bonus);
+    list.clear();
+}

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/D3DX9Math.h"
+
 class CKSpline;
 
 struct WaveDef {
@@ -44,6 +46,8 @@ public:
     float GetInterval() const { return m_Interval; }
     int GetShipType() const { return m_ShipType; }
     bool IsActive() const { return m_Active; }
+    // Where the next ship of the given radius appears.
+    D3DXVECTOR2 ChoosePosition(float radius) const;
 
 private:
     WaveDef m_Def;

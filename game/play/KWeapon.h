@@ -78,6 +78,11 @@ public:
     const D3DXVECTOR2& GetDirection() const { return m_Direction; }
     int GetLaunchShipType() const { return m_LaunchShipType; }
     int GetHoming() const { return m_Homing; }
+    // False for a weapon built without a definition (no weapons file, or an
+    // id the file lacks). Such a weapon never fires: with its zero interval
+    // it would fire a motionless bullet, or launch a ship of type 0, in
+    // every update.
+    bool IsDefined() const { return m_Defined; }
 
 private:
     float m_Timer = 0.0f;
@@ -95,6 +100,7 @@ private:
     int m_HitEffectType = 0;
     int m_LaunchShipType = -1;
     int m_Homing = 0;
+    bool m_Defined = false;
 };
 
 void UpdateBullets(std::vector<Bullet>& list, float dt);
