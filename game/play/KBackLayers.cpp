@@ -89,7 +89,7 @@ void CKBackLayers::SetOffset(int x) {
     for (BackLayerTile& tile : m_Tiles) tile.offset = static_cast<float>(x);
 }
 
-float CKBackLayers::GetWallSpeed() const { return m_MaxSpeed > 0.0f ? m_MaxSpeed : kMinWallSpeed; }
+float CKBackLayers::GetWallSpeed() const { return std::max(m_MaxSpeed, kMinWallSpeed); }
 
 void CKBackLayers::Update(float dt) {
     if (!m_Visible) return;

@@ -10,7 +10,7 @@ class CKInterface;
 class CKWindow;
 
 // The slowest transition wall, in pixels per second.
-constexpr float kMinWallSpeed = 200.0f;
+constexpr float kMinWallSpeed = 64.0f;
 
 struct LayerDef {
     std::string windowName;
@@ -45,8 +45,8 @@ public:
     bool IsStarted() const { return m_Started; }
     float GetMaxSpeed() const { return m_MaxSpeed; }
     // The speed of the transition wall that brings this set in: its highest
-    // layer speed, or kMinWallSpeed when none of its layers scrolls left
-    // (the wall must still cross the screen and the set still arrive).
+    // layer speed, at least kMinWallSpeed (a set whose layers stand still
+    // must still see the wall cross the screen and arrive behind it).
     float GetWallSpeed() const;
     int GetSetId() const { return m_SetId; }
     CKInterface* GetScreen() const { return m_Screen; }

@@ -137,7 +137,7 @@ TEST_F(Layers, ASetThatDoesNotScrollStillComesInBehindTheWall) {
         EXPECT_GE(still.GetTiles()[0].b->GetX(), static_cast<int>(wall)) << "never ahead of the wall";
     }
     EXPECT_FLOAT_EQ(still.GetTiles()[0].offset, 1024.0f);
-    EXPECT_LT(updates, 100);
+    EXPECT_NEAR(updates, 1536.0f / (kMinWallSpeed * 0.1f), 1.0f);
     EXPECT_EQ(still.GetTiles()[0].b->GetX(), 1);
     // Once in, it stands still and covers the screen.
     still.Update(0.1f);
