@@ -1,8 +1,7 @@
 #include "game/play/KBonus.h"
 
-#include <cmath>
+#include <iterator>
 
-#include "engine/core/KConfig.h"
 #include "engine/ui/KWindow.h"
 #include "game/play/KDefReader.h"
 #include "game/play/KShip.h"
@@ -17,8 +16,6 @@ std::vector<Bonus> g_Bonuses;
 
 namespace {
 
-// A bonus is gone this far beyond an edge.
-constexpr float kBonusMargin = 80.0f;
 // A fresh drop cannot be collected at once.
 constexpr float kPickupDelay = 0.5f;
 constexpr float kShieldTime = 10.0f;
@@ -56,20 +53,6 @@ PlayerSide Player1() {
 PlayerSide Player2() {
     return {g_Player2Ship, g_Player2Wingmen, 2, g_Player2FlightState, g_Player2Lives, ChangePlayer2Ship,
             &CKShipRenderer::SetPlayer2Lives};
-}
-
-bool IsOutsidePlayArea(const Bonus& b) {
-    // Not-a-number coordinates would never leave: they count as outside.
-    if (!std::isfinite(b.x) || !std::isfinite(b.y)) return true;
-    return b.x > static_cast<float>(g_Config.ScreenWidth) + kBonusMargin || b.x < -kBonusMargin ||
-           b.y > static_cast<float>(g_Config.ScreenHeight) + kBonusMargin || b.y < -kBonusMargin;
-}
-
-void FreeBonusSprite(Bonus& bonus) {
-    if (!bonus.sprite) return;
-    bonus.sprite->Release();
-    delete bonus.sprite;
-    bonus.sprite = nullptr;
 }
 
 // A wingman, or else the ship itself, touches the bonus (only ships with a
@@ -208,7 +191,7 @@ void UpdateBonuses(float dt) {
     // By index: a pickup creates and deletes ships, which may drop bonuses.
     for (size_t i = 0; i < g_Bonuses.size(); ++i) {
         if (g_Bonuses[i].taken) {
-            FreeBonusSprite(g_Bonuses[i]);
+            DeleteSprite(g_Bonuses[i].sprite);
             continue;
         }
         {
@@ -216,7 +199,7 @@ void UpdateBonuses(float dt) {
             b.age += dt;
             b.x -= b.driftSpeed * dt;
             if (b.sprite) b.sprite->Animate(dt);
-            if (IsOutsidePlayArea(b)) {
+            if (IsOutsidePlayArea(b.x, b.y)) {
                 b.taken = true;
                 screen->SetDrops(screen->GetDrops() - 1.0f);  // an uncollected drop is given back
             }
@@ -242,6 +225,6 @@ void ApplyBonusToPlayer1(int bonusId) { ApplyBonus(Player1(), bonusId); }
 void ApplyBonusToPlayer2(int bonusId) { ApplyBonus(Player2(), bonusId); }
 
 void ClearBonuses(std::vector<Bonus>& list) {
-    for (Bonus& bonus : list) FreeBonusSprite(bonus);
+    for (Bonus& bonus : list) DeleteSprite(bonus.sprite);
     list.clear();
 }

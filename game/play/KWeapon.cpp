@@ -14,8 +14,6 @@ std::vector<Bullet> g_EnemyBullets;
 
 namespace {
 
-// Bullets leave the play area this far beyond an edge.
-constexpr float kBulletMargin = 80.0f;
 // A bullet too slow to leave the area (speed 0, no direction) would stay
 // for ever; no shot of the game flies this long.
 constexpr float kMaxBulletAge = 20.0f;
@@ -38,21 +36,21 @@ void ReadWeapon(CKDefReader& r, int /*id*/, WeaponDef& d) {
     d.homing = d.launchShipType != -1 ? r.Int() : 0;
 }
 
-bool IsOutsidePlayArea(float x, float y) {
-    // Not-a-number coordinates compare false everywhere and count as outside.
-    if (!std::isfinite(x) || !std::isfinite(y)) return true;
-    return x > static_cast<float>(g_Config.ScreenWidth) + kBulletMargin || x < -kBulletMargin ||
-           y > static_cast<float>(g_Config.ScreenHeight) + kBulletMargin || y < -kBulletMargin;
-}
-
-void FreeBulletSprite(Bullet& bullet) {
-    if (!bullet.sprite) return;
-    bullet.sprite->Release();
-    delete bullet.sprite;
-    bullet.sprite = nullptr;
-}
-
 }  // namespace
+
+bool IsOutsidePlayArea(float x, float y) {
+    // Not-a-number coordinates compare false everywhere: they count as outside.
+    if (!std::isfinite(x) || !std::isfinite(y)) return true;
+    return x > static_cast<float>(g_Config.ScreenWidth) + kPlayAreaMargin || x < -kPlayAreaMargin ||
+           y > static_cast<float>(g_Config.ScreenHeight) + kPlayAreaMargin || y < -kPlayAreaMargin;
+}
+
+void DeleteSprite(CKSprite2D*& sprite) {
+    if (!sprite) return;
+    sprite->Release();
+    delete sprite;
+    sprite = nullptr;
+}
 
 CKWeapon::CKWeapon(int weaponId, bool isPlayer) : m_WeaponId(weaponId), m_IsPlayer(isPlayer) {
     if (g_WeaponDefs.empty()) return;
@@ -135,7 +133,7 @@ void UpdateBullets(std::vector<Bullet>& list, float dt) {
     for (size_t i = 0; i < list.size(); ++i) {
         Bullet& bullet = list[i];
         if (bullet.dead) {
-            FreeBulletSprite(bullet);
+            DeleteSprite(bullet.sprite);
             continue;
         }
         bullet.prevX = bullet.x;
@@ -156,7 +154,7 @@ void UpdateAllBullets(float dt) {
 }
 
 void ClearBullets(std::vector<Bullet>& list) {
-    for (Bullet& bullet : list) FreeBulletSprite(bullet);
+    for (Bullet& bullet : list) DeleteSprite(bullet.sprite);
     list.clear();
 }
 

@@ -103,6 +103,13 @@ private:
     bool m_Defined = false;
 };
 
+// Bullets and bonuses are gone this far beyond an edge of the screen.
+constexpr float kPlayAreaMargin = 80.0f;
+// Beyond the margin (a point on it is inside), or not a number at all.
+bool IsOutsidePlayArea(float x, float y);
+// Gives the sprite's windows back to the level screen and deletes it.
+void DeleteSprite(CKSprite2D*& sprite);
+
 void UpdateBullets(std::vector<Bullet>& list, float dt);
 void UpdateAllBullets(float dt);
 void ClearBullets(std::vector<Bullet>& list);
