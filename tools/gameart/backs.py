@@ -125,8 +125,13 @@ def far(k):
     if ring == "eclipse":
         _eclipse(img, px, py, size)
     else:
-        pl = gfx.planet(size, 600 + k, PLANETS[k], atmosphere=ATMOS[k], bands=bands,
-                        ring=ring if isinstance(ring, tuple) else None, craters=5 if ring == "broken" else 0)
+        if isinstance(ring, tuple):
+            # A ringed planet needs room for its ring around the disk.
+            size = size * 2
+            pl = gfx.planet(size, 600 + k, PLANETS[k], atmosphere=ATMOS[k], bands=bands, ring=ring, rim=0.3)
+        else:
+            pl = gfx.planet(size, 600 + k, PLANETS[k], atmosphere=ATMOS[k], bands=bands,
+                            craters=5 if ring == "broken" else 0)
         if ring == "broken":
             pl = _crack(pl, 700 + k)
         _wrap_paste(img, pl, px - size // 2, py - size // 2)
@@ -250,7 +255,7 @@ def band(k, which):
         _wrap_paste(img, gate, 250, 4)
     elif kind == "heron":
         em = gfx.emblem(110)
-        em[..., 3] *= 0.55
+        em[..., 3] *= 0.3
         _wrap_paste(img, em, 300, 8)
         for i in range(8):
             s = int(rng.uniform(8, 18))
@@ -280,8 +285,19 @@ def near(k):
     yy = np.arange(h, dtype=np.float32)[:, None]
     m = np.clip(yy - top[None, :] + 0.5, 0, 1)
     if kind in ("ice", "crystal"):
-        spikes = np.abs(((xs / 23.0) % 1.0) - 0.5) * 2
-        m = np.clip(yy - (top - 14 * (1 - spikes))[None, :] + 0.5, 0, 1)
+        # Shards of irregular width and height standing on the ridge.
+        spikes = np.zeros(w + 40, np.float32)
+        x = 0
+        while x < w:
+            sw = int(rng.uniform(8, 30))
+            sh = rng.uniform(6, 30)
+            t = np.abs(np.arange(sw) - sw / 2) / (sw / 2)
+            spikes[x:x + sw] = np.maximum(spikes[x:x + sw], sh * (1 - t) ** 1.3)
+            x += int(sw * rng.uniform(0.5, 1.0))
+        # Shards past the end stand at the start, so the strip wraps.
+        spikes[:40] = np.maximum(spikes[:40], spikes[w:])
+        spikes = spikes[:w]
+        m = np.clip(yy - (top - spikes)[None, :] + 0.5, 0, 1)
     tex = P.tileable_noise(w, h, 1600 + k, octaves=5, base=8)
     col = np.asarray(colour, np.float32)[None, None, :] * (0.6 + 0.6 * tex)[..., None]
     depth = np.clip((yy - top[None, :]) / 40.0, 0, 1)

@@ -159,22 +159,26 @@ def paint(dst, m, rgb, alpha=1.0):
 
 
 def tileable_noise(w, h, seed, octaves=6, base=3, persistence=0.55):
-    """Fractal value noise in 0..1 that wraps around horizontally."""
+    """Fractal value noise in 0..1 that wraps around horizontally: noise a
+    little wider than asked, its extra columns cross-faded into the first
+    ones, so the last column runs on into the first."""
+    extra = max(8, w // 8)
+    W = w + extra
     rng = np.random.default_rng(seed)
-    out = np.zeros((h, w), np.float32)
+    out = np.zeros((h, W), np.float32)
     amp, total = 1.0, 0.0
     for o in range(octaves):
         n = base * (2 ** o)
-        gw = max(2, int(n * w / max(w, h)))
-        gh = max(2, int(n * h / max(w, h)) + 2)
+        gw = max(2, int(n * W / max(W, h)) + 2)
+        gh = max(2, int(n * h / max(W, h)) + 2)
         grid = rng.random((gh, gw)).astype(np.float32)
-        # Wrap: repeat the first columns after the last before resizing.
-        ext = np.concatenate([grid, grid[:, :3]], axis=1)
-        big = np.asarray(Image.fromarray(ext, "F").resize((int(w * (gw + 3) / gw), h), Image.BICUBIC))
-        out += amp * big[:, :w]
+        out += amp * np.asarray(Image.fromarray(grid, "F").resize((W, h), Image.BICUBIC))
         total += amp
         amp *= persistence
     out /= total
+    t = (np.arange(extra, dtype=np.float32) / extra)[None, :]
+    out[:, :extra] = out[:, w:] * (1 - t) + out[:, :extra] * t
+    out = out[:, :w]
     lo, hi = np.percentile(out, 1), np.percentile(out, 99)
     return np.clip((out - lo) / max(hi - lo, 1e-6), 0.0, 1.0)
 

@@ -121,7 +121,9 @@ def render_all(folder, data):
     s = Scene(data)
     s.canvas[...] = (0.05, 0.06, 0.1)
     x, y, row = 4, 4, 0
-    for name, e in s.files["ships.int"].items():
+    def first(item):
+        return (not item[0].startswith("ship"), item[0].startswith("boom"))
+    for name, e in sorted(s.files["ships.int"].items(), key=first):
         if e.tag != "window" or name.startswith("engine") and not name.endswith("_0") or \
                 name.startswith(("boom", "shield", "bonus", "corpse")) and not name.endswith(("_0", "_3")):
             continue

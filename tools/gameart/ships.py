@@ -323,32 +323,43 @@ def frigate_core():
 
 
 def boss_a(stage):
-    """The Warden: a fortress ship of plated rings round a red eye."""
-    parts = [("blob", (0.05, 0.0, 0.78, 0.72)),
-             ("hull", [(0.95, -0.15), (0.7, -0.55), (0.2, -0.8), (-0.4, -0.8), (-0.85, -0.55), (-0.98, -0.2),
-                       (-0.98, 0.0), (0.95, 0.0)]),
-             ("dark", [(0.5, -0.2), (-0.6, -0.25), (-0.6, 0.0), (0.5, 0.0)]),
-             ("light", (-0.2, 0.0, 7.0)), ("nozzle", (-0.96, 0.3, 0.03, 0.1))]
+    """The Warden: an armoured battleship with swept gun wings round a red
+    eye; it sheds its wings, then its prow."""
+    parts = [("hull", [(1.0, -0.04), (0.78, -0.2), (0.4, -0.3), (-0.2, -0.36), (-0.72, -0.32), (-0.97, -0.2),
+                       (-0.97, 0.0)]),
+             ("dark", [(0.55, -0.1), (-0.75, -0.14), (-0.75, 0.0), (0.55, 0.0)]),
+             ("accent", [(0.7, -0.18), (0.42, -0.26), (0.4, -0.2), (0.66, -0.13)]),
+             ("light", (0.2, 0.0, 7.0)), ("nozzle", (-0.96, 0.12, 0.03, 0.07))]
     if stage <= 1:
-        parts += [("hull", [(0.7, -0.55), (0.55, -0.98), (-0.5, -0.98), (-0.7, -0.62)]),
-                  ("accent", [(0.5, -0.9), (-0.45, -0.92), (-0.5, -0.8), (0.5, -0.78)]),
-                  ("light", (0.3, -0.85, 3.0)), ("light", (0.3, 0.85, 3.0))]
+        parts += [("hull", [(0.42, -0.3), (0.12, -0.62), (-0.32, -0.97), (-0.78, -0.92), (-0.62, -0.56),
+                            (-0.42, -0.33)]),
+                  ("hull", [(0.22, -0.58), (0.8, -0.62), (0.8, -0.7), (0.12, -0.72)]),
+                  ("accent", [(0.05, -0.64), (-0.3, -0.9), (-0.5, -0.88), (-0.2, -0.6)]),
+                  ("dark", [(-0.35, -0.6), (-0.7, -0.86), (-0.6, -0.6)]),
+                  ("light", (0.78, -0.66, 2.5)), ("light", (0.78, 0.66, 2.5)),
+                  ("light", (-0.55, -0.8, 2.2)), ("light", (-0.55, 0.8, 2.2))]
     if stage == 0:
-        parts += [("hull", [(1.0, -0.1), (0.9, -0.4), (0.55, -0.45), (0.55, -0.1)]),
-                  ("accent", [(0.95, -0.15), (0.88, -0.35), (0.65, -0.35), (0.65, -0.15)])]
+        parts += [("hull", [(1.0, -0.04), (0.92, -0.24), (0.62, -0.36), (0.5, -0.26), (0.7, -0.1)]),
+                  ("accent", [(0.95, -0.08), (0.88, -0.2), (0.66, -0.28), (0.62, -0.22), (0.8, -0.08)])]
+    if stage == 2:
+        parts += [("blob", (0.1, 0.0, 0.45, 0.55)), ("light", (0.1, 0.0, 9.0))]
     return parts
 
 
 def boss_b(stage):
-    """The Hive carrier: an organic hull of swollen sacs."""
-    parts = [("blob", (0.0, 0.0, 0.9, 0.6)), ("blob", (-0.4, -0.45, 0.45, 0.4)), ("blob", (-0.4, 0.45, 0.45, 0.4)),
-             ("accent", [(0.7, -0.2), (0.2, -0.45), (-0.2, -0.3), (0.3, -0.1)]),
-             ("light", (0.0, 0.0, 8.0)), ("light", (0.6, -0.3, 3.0)), ("light", (0.6, 0.3, 3.0))]
+    """The Hive carrier: swollen sacs and spines round a glowing heart."""
+    parts = [("blob", (0.05, 0.0, 0.85, 0.5)), ("blob", (-0.35, -0.42, 0.5, 0.42)),
+             ("blob", (-0.35, 0.42, 0.5, 0.42)),
+             ("hull", [(0.9, -0.1), (0.55, -0.2), (0.7, -0.42), (0.35, -0.3)]),
+             ("hull", [(-0.6, -0.6), (-0.75, -0.98), (-0.9, -0.92), (-0.8, -0.55)]),
+             ("light", (0.05, 0.0, 9.0)), ("light", (-0.35, -0.42, 4.0)), ("light", (-0.35, 0.42, 4.0))]
     if stage <= 1:
-        parts += [("blob", (0.45, -0.6, 0.35, 0.3)), ("blob", (0.45, 0.6, 0.35, 0.3)),
-                  ("light", (0.45, -0.6, 3.0)), ("light", (0.45, 0.6, 3.0))]
+        parts += [("blob", (0.42, -0.58, 0.3, 0.3)), ("blob", (0.42, 0.58, 0.3, 0.3)),
+                  ("hull", [(0.5, -0.82), (0.95, -0.75), (0.6, -0.68)]),
+                  ("light", (0.42, -0.58, 3.0)), ("light", (0.42, 0.58, 3.0))]
     if stage == 0:
-        parts += [("hull", [(0.2, -0.7), (-0.1, -1.0), (-0.7, -0.95), (-0.5, -0.7)])]
+        parts += [("hull", [(0.15, -0.75), (0.0, -1.0), (-0.45, -0.98), (-0.3, -0.72)]),
+                  ("hull", [(0.98, -0.04), (0.8, -0.14), (0.6, -0.06)])]
     return parts
 
 
@@ -407,6 +418,37 @@ LOOKS = {
 PLAYER_SIDE = ("heron", "storm", "astral", "kestrel", "falcon")
 
 
+def _organic(out, seed):
+    """Mottled skin with dark veins and a wet sheen."""
+    h, w = out.shape[:2]
+    n = P.tileable_noise(w, h, 3000 + seed, octaves=5, base=4)
+    veins = np.exp(-((n - 0.5) / 0.035) ** 2)
+    inside = P.blur(out[..., 3], 1.5) > 0.9
+    out[..., :3] *= (0.8 + 0.35 * n)[..., None]
+    out[..., :3] *= (1 - 0.7 * veins * inside)[..., None]
+    return P.add_glow(out, (0.85, 1.0, 0.3), veins * inside * 0.12)
+
+
+def _greebles(out, seed):
+    """Plating: small panels a little lighter or darker than the hull, and
+    a few running lights."""
+    h, w = out.shape[:2]
+    rng = np.random.default_rng(4000 + seed)
+    inside = P.blur(out[..., 3], 1.5) > 0.95
+    shade = np.ones((h, w), np.float32)
+    for _ in range(max(4, w * h // 180)):
+        pw, ph = rng.integers(2, max(3, w // 10)), rng.integers(2, max(3, h // 10))
+        x, y = rng.integers(0, max(1, w - pw)), rng.integers(0, max(1, h - ph))
+        shade[y:y + ph, x:x + pw] *= rng.choice((0.82, 0.9, 1.1, 1.18))
+    out[..., :3] = np.clip(out[..., :3] * np.where(inside, shade, 1.0)[..., None], 0, 1)
+    lights = np.zeros((h, w), np.float32)
+    for _ in range(max(1, w // 30)):
+        x, y = rng.integers(0, w), rng.integers(0, h)
+        if inside[y, x]:
+            lights[y, x] = 1
+    return P.add_glow(out, (1.0, 0.85, 0.6), P.blur(lights, 0.8) * 3)
+
+
 def body(look, size, seed):
     """The RGBA body of a ship look at size (w, h)."""
     w, h = size
@@ -416,7 +458,7 @@ def body(look, size, seed):
     family, design = LOOKS[look]
     flip = family not in PLAYER_SIDE
     out = build(w, h, family, design(), flip=flip, seed=seed,
-                panel=0.18 if family in ("swarm", "rock") else 0.28)
+                panel=0.0 if family in ("swarm", "rock") else 0.28)
     if look == "rock":
         x, y = P.coords(w, h)
         rng = np.random.default_rng(seed)
@@ -425,6 +467,10 @@ def body(look, size, seed):
             r = rng.uniform(3, 7)
             d = np.sqrt((x - cx) ** 2 + (y - cy) ** 2) / r
             out[..., :3] *= (1 - 0.25 * (d < 1))[..., None]
+    if family == "swarm":
+        out = _organic(out, seed)
+    elif family in ("fleet", "raider", "hunter", "eclipse"):
+        out = _greebles(out, seed)
     if family == "eclipse":
         d = P.radial(w, h, 0, 0, w / 2, h / 2)
         ring = np.exp(-((d - 0.62) ** 2) / 0.004) * (out[..., 3] > 0.5)
