@@ -131,7 +131,7 @@ def main():
         return 1
     os.makedirs(TEXTURES, exist_ok=True)
     os.makedirs(INTERFACE, exist_ok=True)
-    solid = Sheet("game_ships.png", 1024, 1024, palette=False)
+    solid = Sheet("game_ships.png", 1024, 1024, palette=True)
     soft = Sheet("game_fx.png", 1024, 512, scale=2)
     hud = Sheet("game_hud.png", 512, 256)
     entries = sprites.build(solid, soft)

@@ -88,8 +88,8 @@ def level_scene(data, k):
     player = [0, 7, 8, 6, 9, 10, 11, 12, 13, 10, 13][k]
     s.ship(player, (150, 240), k)
     wing = [14, 15, 16, 17, 18][k % 5]
-    s.ship(wing, (150, 240 - 58), k)
-    s.ship(wing, (150, 240 + 58), k + 1)
+    s.ship(wing, (150 - 12, 240 - 34), k)
+    s.ship(wing, (150 + 12, 240 + 34), k + 1)
     if k % 3 == 1:
         s.sprite("shield0_%d" % (k % 6), (150, 240))
     for i in range(6):

@@ -84,20 +84,22 @@ def _s(name, look, size, health, speed, radius, contact, boom, wreck, guns=(), s
 
 def _player(name, look, size, guns, engine=0, extra=()):
     flame_x = -size[0] // 2 - (8 if engine == 0 else 12)
-    return _s(name, look, size, 100.0, 300.0, 16.0, 40.0, 9, 3, guns, [(engine, (flame_x, 2))] + list(extra))
+    return _s(name, look, size, 100.0, 300.0, PLAYER_RADIUS, 40.0, 9, 3, guns, [(engine, (flame_x, 2))] + list(extra))
 
 
+# The players' hit circle; wingmen orbit at 1.8 times it, clear of the hull.
+PLAYER_RADIUS = 20.0
 UP = (1, -0.18)
 DOWN = (1, 0.18)
 SHIPS = {
     # The players' forms. 0 plays; 3 flies in from the left, 4 lands (its
     # sprite 1 plays once), 5 transforms (sprite 1 plays once).
     0: _player("Heron", "heron1", (60, 34), [(0, (30, 3), FWD)]),
-    3: _s("Heron arriving", "heron1", (60, 34), 100.0, 420.0, 16.0, 40.0, 9, 3, [],
+    3: _s("Heron arriving", "heron1", (60, 34), 100.0, 420.0, PLAYER_RADIUS, 40.0, 9, 3, [],
           [(0, (-38, 2)), (3, (-88, 2))]),
-    4: _s("Heron landing", "heron1", (60, 34), 100.0, 300.0, 16.0, 40.0, 9, 3, [],
+    4: _s("Heron landing", "heron1", (60, 34), 100.0, 300.0, PLAYER_RADIUS, 40.0, 9, 3, [],
           [(0, (-38, 2)), (4, (0, 0))]),
-    5: _s("Heron transforming", "heron1", (60, 34), 100.0, 300.0, 16.0, 40.0, 9, 3, [(0, (30, 3), FWD)],
+    5: _s("Heron transforming", "heron1", (60, 34), 100.0, 300.0, PLAYER_RADIUS, 40.0, 9, 3, [(0, (30, 3), FWD)],
           [(0, (-38, 2)), (5, (0, 0))]),
     7: _player("Heron II", "heron2", (66, 38), [(1, (30, -6), FWD), (1, (30, 8), FWD)]),
     8: _player("Heron III", "heron3", (72, 42),
@@ -213,7 +215,7 @@ BONUSES = {
 BONUS_SIZE = 34
 
 # Shield overlays ("shield%d_%d"): state -> (size, look); six frames each.
-SHIELDS = {0: (84, "blue"), 1: (44, "green"), 2: (92, "gold"), 3: (48, "gold")}
+SHIELDS = {0: (100, "blue"), 1: (46, "green"), 2: (108, "gold"), 3: (50, "gold")}
 SHIELD_FRAMES = 6
 
 # ------------------------------------------------------------------ explosions
