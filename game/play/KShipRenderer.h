@@ -6,7 +6,9 @@
 // owns the explosion and wreck pools and draws every game object.
 #pragma once
 #include <map>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/ui/KInterface.h"
@@ -54,6 +56,9 @@ struct WaveSpawn {
 D3DXVECTOR2 CorpseLaunchVelocity(const Corpse& corpse);
 // Wreck types that fall along a fixed path with a trail of puffs.
 bool IsWreckCorpseType(int type);
+// The most entries a data text can hold: every entry takes at least one
+// line, so a count read from the file is never trusted beyond this.
+size_t MaxDataEntries(const char* text, size_t size);
 
 class CKShipRenderer : public CKInterface {
 public:
@@ -135,8 +140,36 @@ public:
     CKInterface* GetWallScreen() const { return m_WallScreen; }
     CKBackLayers* GetTransitionNew() const { return m_TransitionNew; }
     CKBackLayers* GetTransitionOld() const { return m_TransitionOld; }
+    float GetWallX() const { return m_WallX; }
+
+    // Slowest the transition wall moves, so that a layer set that does not
+    // scroll still gets its old set out of the way.
+    static constexpr float kMinWallSpeed = 64.0f;
+    // Bounds on what the explosion and wreck files may ask for.
+    static constexpr int kMaxSpriteFrames = 256;
+    static constexpr int kMaxPoolSize = 4096;
 
 private:
+    // A window of the screen by name; a missing one is logged once.
+    CKWindow* FindDisplayWindow(CKInterface* screen, const std::string& name);
+    CKWindow* FindTemplate(const std::string& name);
+    // Logs the text once for the whole run.
+    void ReportOnce(const std::string& text);
+    void BeginLayerTransition(CKBackLayers* incoming, CKBackLayers* outgoing);
+    void PlaceWall(int x, bool visible);
+    void ReleasePools();
+    void UpdateBeams(float dt, bool ended[2]);
+    void UpdateOrbitingCorpse(Corpse& corpse, int player, bool beamEnded, float dt);
+    void UpdateFreeCorpse(Corpse& corpse, float dt);
+    void DrawCorpse(Corpse& corpse);
+    void SetLifeBar(const char* frame, const char* fill, float f);
+    void SetLives(const char* format, int shown);
+    void RebuildFadeWindow(CKWindow* fade, uint32_t colour);
+
+    std::set<std::string> m_Reported;
+    std::unordered_map<std::string, CKWindow*> m_Templates;
+    CKWindow* m_InfoWindow = nullptr;
+
     bool m_Finished = false;
     std::vector<CKEnemyWave*> m_Waves;
     int m_FadeState = 1;

@@ -1,0 +1,22 @@
+// The level file reader on any bytes: every count is held to what the text
+// can hold, and the script it leaves is cleared again.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "game/play/KShipRenderer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 20)) return 0;
+    // An exact-size copy, so that any read past the end is caught.
+    std::vector<char> copy(data, data + size);
+    CKShipRenderer* screen = CKShipRenderer::GetInstance();
+    screen->LoadLevelFromMemory(copy.data(), copy.size());
+    const size_t most = MaxDataEntries(copy.data(), copy.size());
+    if (screen->GetLayers().size() > most || screen->GetSchedule().size() > most ||
+        screen->GetBonusWeights().size() > most)
+        __builtin_trap();
+    if (!(screen->GetLength() >= 0.0f)) __builtin_trap();
+    screen->ClearLevelScript();
+    return 0;
+}
