@@ -5,10 +5,9 @@
 #include <cmath>
 
 #include "engine/core/KConfig.h"
-#include "engine/core/KFile.h"
-#include "engine/core/KLog.h"
 #include "engine/core/KParser.h"
 #include "engine/ui/KWindow.h"
+#include "game/play/KDefReader.h"
 #include "game/play/KShip.h"
 #include "game/play/KShipRenderer.h"
 #include "game/play/KWeapon.h"
@@ -18,18 +17,6 @@
 namespace {
 
 float Random01() { return static_cast<float>(MsRand() / 32767.0); }
-
-// The whole of "Data\<name>", or false when it cannot be read.
-bool ReadDataFile(const std::string& name, std::string* text) {
-    CKFileReader reader("Data\\" + name, false);
-    if (FAILED(reader.Load())) return false;
-    const char* data = reinterpret_cast<const char*>(reader.GetData());
-    text->assign(data ? data : "", data ? reader.GetSize() : 0u);
-    return true;
-}
-
-// Frame and pool counts of a data file, held to what a level can use.
-int ClampCount(int value, int most) { return std::clamp(value, 0, most); }
 
 // The per-player globals of the grab and the beam.
 struct Grabber {
@@ -72,66 +59,63 @@ D3DXVECTOR2 CorpseLaunchVelocity(const Corpse& corpse) {
 bool IsWreckCorpseType(int type) { return type == 3 || (type >= 6 && type <= 16); }
 
 void CKShipRenderer::LoadExplosions(const std::string& name) {
-    std::string text;
-    if (ReadDataFile(name, &text)) LoadExplosionsFromMemory(text.data(), text.size());
+    std::vector<char> text;
+    if (ReadDataFile(name, text)) LoadExplosionsFromMemory(text.data(), text.size());
+}
+
+size_t CKShipRenderer::PoolRoom(size_t pooled, int asked, const std::string& what) {
+    const size_t room = kMaxPoolSize - std::min(pooled, kMaxPoolSize);
+    const size_t size = static_cast<size_t>(std::max(asked, 0));
+    if (size > room) ReportOnce(what + " held to the pool limit");
+    return std::min(size, room);
 }
 
 void CKShipRenderer::LoadExplosionsFromMemory(const char* text, size_t size) {
-    const size_t maxEntries = MaxDataEntries(text, size);
-    CKParser parser(text ? text : "", text ? static_cast<uint32_t>(size) : 0u);
-    const int count = ReadValueInt(parser);
+    CKDefReader reader(text ? text : "", text ? size : 0u);
     size_t pooled = 0;
-    for (int i = 0; i < count && static_cast<size_t>(i) < maxEntries; ++i) {
+    reader.List([&] {
         SpriteInstance instance;
-        instance.templateId = ReadValueInt(parser);
-        const int frames = ReadValueInt(parser);
-        const float frameTime = ReadValueFloat(parser);
-        int poolSize = ClampCount(ReadValueInt(parser), kMaxPoolSize);
-        if (frames > kMaxSpriteFrames || pooled + static_cast<size_t>(poolSize) > kMaxPoolSize)
-            ReportOnce("Explosion " + std::to_string(instance.templateId) + " held to the pool limits");
-        poolSize = std::min(poolSize, static_cast<int>(kMaxPoolSize - pooled));
-        instance.sprite.SetFrameCount(ClampCount(frames, kMaxSpriteFrames));
+        instance.templateId = reader.Int();
+        const int frames = reader.FrameCount();
+        const float frameTime = reader.Float();
+        const size_t copies = PoolRoom(pooled, reader.Int(), "Explosion " + std::to_string(instance.templateId));
+        instance.sprite.SetFrameCount(frames);
         instance.sprite.SetFrameTime(frameTime);
         // Every pooled explosion plays once from the start of the level.
         instance.sprite.SetOneShot(true, true);
         std::vector<SpriteInstance>& pool = m_Explosions[instance.templateId];
-        pool.insert(pool.end(), static_cast<size_t>(poolSize), instance);
-        pooled += static_cast<size_t>(poolSize);
-    }
+        pool.insert(pool.end(), copies, instance);
+        pooled += copies;
+    });
 }
 
 void CKShipRenderer::LoadCorpses(const std::string& name) {
-    std::string text;
-    if (ReadDataFile(name, &text)) LoadCorpsesFromMemory(text.data(), text.size());
+    std::vector<char> text;
+    if (ReadDataFile(name, text)) LoadCorpsesFromMemory(text.data(), text.size());
 }
 
 void CKShipRenderer::LoadCorpsesFromMemory(const char* text, size_t size) {
-    const size_t maxEntries = MaxDataEntries(text, size);
-    CKParser parser(text ? text : "", text ? static_cast<uint32_t>(size) : 0u);
-    const int count = ReadValueInt(parser);
+    CKDefReader reader(text ? text : "", text ? size : 0u);
     size_t pooled = 0;
-    for (int i = 0; i < count && static_cast<size_t>(i) < maxEntries; ++i) {
+    reader.List([&] {
         Corpse corpse;
-        corpse.type = ReadValueInt(parser);
-        const int frames = ReadValueInt(parser);
-        const float frameTime = ReadValueFloat(parser);
-        corpse.radius = ReadValueFloat(parser);
-        corpse.hitPoints = ReadValueInt(parser);
-        corpse.explosionType = ReadValueInt(parser);
-        corpse.mass = ReadValueFloat(parser);
-        int poolSize = ClampCount(ReadValueInt(parser), kMaxPoolSize);
-        if (frames > kMaxSpriteFrames || pooled + static_cast<size_t>(poolSize) > kMaxPoolSize)
-            ReportOnce("Wreck " + std::to_string(corpse.type) + " held to the pool limits");
-        poolSize = std::min(poolSize, static_cast<int>(kMaxPoolSize - pooled));
-        corpse.sprite.SetFrameCount(ClampCount(frames, kMaxSpriteFrames));
+        corpse.type = reader.Int();
+        const int frames = reader.FrameCount();
+        const float frameTime = reader.Float();
+        corpse.radius = reader.Float();
+        corpse.hitPoints = reader.Int();
+        corpse.explosionType = reader.Int();
+        corpse.mass = reader.Float();
+        const size_t copies = PoolRoom(pooled, reader.Int(), "Wreck " + std::to_string(corpse.type));
+        corpse.sprite.SetFrameCount(frames);
         corpse.sprite.SetFrameTime(frameTime);
         corpse.x = 0.0f;
         corpse.y = static_cast<float>(g_Config.ScreenHeight) + 301.0f;
         corpse.state = 0;
         std::vector<Corpse>& pool = m_Corpses[corpse.type];
-        pool.insert(pool.end(), static_cast<size_t>(poolSize), corpse);
-        pooled += static_cast<size_t>(poolSize);
-    }
+        pool.insert(pool.end(), copies, corpse);
+        pooled += copies;
+    });
 }
 
 void CKShipRenderer::ReleasePools() {

@@ -14,15 +14,11 @@
 #include "engine/loader/KLoader.h"
 #include "engine/ui/KWindow.h"
 #include "game/play/KBackLayers.h"
+#include "game/play/KDefReader.h"
 #include "game/play/KEnemyWave.h"
 #include "game/play/KShip.h"
 #include "game/play/KWorld.h"
 #include "platform/MsRand.h"
-
-size_t MaxDataEntries(const char* text, size_t size) {
-    if (!text) return 0;
-    return static_cast<size_t>(std::count(text, text + size, '\n')) + 1;
-}
 
 CKShipRenderer* CKShipRenderer::GetInstance() {
     static CKShipRenderer* instance = new CKShipRenderer();
@@ -140,42 +136,37 @@ bool CKShipRenderer::LoadLevel(int level) {
 
 bool CKShipRenderer::LoadLevelFromMemory(const char* text, size_t size) {
     ClearLevelScript();
-    const size_t maxEntries = MaxDataEntries(text, size);
-    CKParser parser(text ? text : "", text ? static_cast<uint32_t>(size) : 0u);
-    m_Length = ReadValueFloat(parser);
+    CKDefReader reader(text ? text : "", text ? size : 0u);
+    m_Length = reader.Float();
     // A length that is not a number would keep a timed level from ending.
     if (!std::isfinite(m_Length) || m_Length < 0.0f) m_Length = 0.0f;
-    m_EndMode = ReadValueInt(parser);
+    m_EndMode = reader.Int();
     m_KillAllArmed = false;
-    const int layerCount = ReadValueInt(parser);
-    for (int i = 0; i < layerCount && static_cast<size_t>(i) < maxEntries; ++i) {
-        const int setId = ReadValueInt(parser);
-        const float start = ReadValueFloat(parser);
+    reader.List([&] {
+        const int setId = reader.Int();
         CKBackLayers* set = new CKBackLayers(setId, m_BacksScreen);
-        set->SetStartFraction(start);
+        set->SetStartFraction(reader.Float());
         set->SetVisible(false);
         m_Layers.push_back(set);
-    }
-    m_DropChance = ReadValueFloat(parser);
-    m_MaxDrops = static_cast<float>(ReadValueInt(parser));
+    });
+    m_DropChance = reader.Float();
+    m_MaxDrops = static_cast<float>(reader.Int());
     m_Drops = 0.0f;
-    const int weightCount = ReadValueInt(parser);
-    for (int i = 0; i < weightCount && static_cast<size_t>(i) < maxEntries; ++i) {
+    reader.List([&] {
         BonusWeight weight;
-        weight.id = ReadValueInt(parser);
-        weight.weight = ReadValueFloat(parser);
+        weight.id = reader.Int();
+        weight.weight = reader.Float();
         m_BonusWeights.push_back(weight);
-    }
-    const int waveCount = ReadValueInt(parser);
-    for (int i = 0; i < waveCount && static_cast<size_t>(i) < maxEntries; ++i) {
+    });
+    reader.List([&] {
         WaveSpawn spawn;
-        spawn.time = ReadValueFloat(parser);
-        spawn.waveId = ReadValueInt(parser);
-        spawn.shipCount = ReadValueInt(parser);
-        spawn.interval = ReadValueFloat(parser);
-        spawn.shipType = ReadValueInt(parser);
+        spawn.time = reader.Float();
+        spawn.waveId = reader.Int();
+        spawn.shipCount = reader.Int();
+        spawn.interval = reader.Float();
+        spawn.shipType = reader.Int();
         m_Schedule.push_back(spawn);
-    }
+    });
     m_Clock = 0.0f;
     m_Finished = false;
     return true;

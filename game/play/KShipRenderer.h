@@ -56,9 +56,6 @@ struct WaveSpawn {
 D3DXVECTOR2 CorpseLaunchVelocity(const Corpse& corpse);
 // Wreck types that fall along a fixed path with a trail of puffs.
 bool IsWreckCorpseType(int type);
-// The most entries a data text can hold: every entry takes at least one
-// line, so a count read from the file is never trusted beyond this.
-size_t MaxDataEntries(const char* text, size_t size);
 
 class CKShipRenderer : public CKInterface {
 public:
@@ -145,9 +142,8 @@ public:
     // Slowest the transition wall moves, so that a layer set that does not
     // scroll still gets its old set out of the way.
     static constexpr float kMinWallSpeed = 64.0f;
-    // Bounds on what the explosion and wreck files may ask for.
-    static constexpr int kMaxSpriteFrames = 256;
-    static constexpr int kMaxPoolSize = 4096;
+    // The most explosions, and the most wrecks, a level pools.
+    static constexpr size_t kMaxPoolSize = 4096;
 
 private:
     // A window of the screen by name; a missing one is logged once.
@@ -158,6 +154,9 @@ private:
     void BeginLayerTransition(CKBackLayers* incoming, CKBackLayers* outgoing);
     void PlaceWall(int x, bool visible);
     void ReleasePools();
+    // How many of the copies asked for still fit in a pool that holds
+    // pooled elements; a cut is logged once.
+    size_t PoolRoom(size_t pooled, int asked, const std::string& what);
     void UpdateBeams(float dt, bool ended[2]);
     void UpdateOrbitingCorpse(Corpse& corpse, int player, bool beamEnded, float dt);
     void UpdateFreeCorpse(Corpse& corpse, float dt);

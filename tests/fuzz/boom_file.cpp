@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/play/KDefReader.h"
 #include "game/play/KShipRenderer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         total += pool.size();
         for (SpriteInstance& instance : pool) {
             const int frames = instance.sprite.GetFrameCount();
-            if (frames < 1 || frames > CKShipRenderer::kMaxSpriteFrames) __builtin_trap();
+            if (frames < 1 || frames > kMaxSpriteFrames) __builtin_trap();
             instance.sprite.Animate(0.05f);
         }
         screen->StartExplosion(type, D3DXVECTOR2(1.0f, 2.0f));

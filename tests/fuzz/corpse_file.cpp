@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/play/KDefReader.h"
 #include "game/play/KShipRenderer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         total += pool.size();
         for (Corpse& corpse : pool) {
             const int frames = corpse.sprite.GetFrameCount();
-            if (frames < 1 || frames > CKShipRenderer::kMaxSpriteFrames) __builtin_trap();
+            if (frames < 1 || frames > kMaxSpriteFrames) __builtin_trap();
             CorpseLaunchVelocity(corpse);
         }
         screen->StartCorpse(type, D3DXVECTOR2(100.0f, 100.0f));

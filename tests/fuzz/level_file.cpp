@@ -1,5 +1,6 @@
 // The level file reader on any bytes: every count is held to what the text
 // can hold, and the script it leaves is cleared again.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> copy(data, data + size);
     CKShipRenderer* screen = CKShipRenderer::GetInstance();
     screen->LoadLevelFromMemory(copy.data(), copy.size());
-    const size_t most = MaxDataEntries(copy.data(), copy.size());
+    // Every entry takes at least one line.
+    const size_t most = static_cast<size_t>(std::count(copy.begin(), copy.end(), '\n')) + 1;
     if (screen->GetLayers().size() > most || screen->GetSchedule().size() > most ||
         screen->GetBonusWeights().size() > most)
         __builtin_trap();

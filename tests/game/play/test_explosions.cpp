@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/play/KDefReader.h"
 #include "tests/game/play/LevelTestSupport.h"
 
 namespace {
@@ -180,7 +181,7 @@ TEST_F(Explosions, PoolsAndFramesAreHeldToTheirLimits) {
     m_Screen->LoadExplosionsFromMemory(boom.data(), boom.size());
     auto& pools = m_Screen->GetExplosions();
     ASSERT_EQ(pools[7].size(), static_cast<size_t>(CKShipRenderer::kMaxPoolSize));
-    EXPECT_EQ(pools[7][0].sprite.GetFrameCount(), CKShipRenderer::kMaxSpriteFrames);
+    EXPECT_EQ(pools[7][0].sprite.GetFrameCount(), kMaxSpriteFrames);
     EXPECT_TRUE(pools[8].empty());
     const std::string corpse = "count: 1000000\nid: 1\nframes: 1\nframetime: 0.1\nradius: 1\nhp: 0\nexpl: 0\n"
                                "mass: 0\npool: 100000\n";
