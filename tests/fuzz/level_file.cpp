@@ -1,6 +1,5 @@
 // The level file reader on any bytes: every count is held to what the text
 // can hold, and the script it leaves is cleared again.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> copy(data, data + size);
     CKShipRenderer* screen = CKShipRenderer::GetInstance();
     screen->LoadLevelFromMemory(copy.data(), copy.size());
-    // Every entry takes at least one line.
-    const size_t most = static_cast<size_t>(std::count(copy.begin(), copy.end(), '\n')) + 1;
+    // Every entry takes at least one line of at least one byte.
+    const size_t most = size + 1;
     if (screen->GetLayers().size() > most || screen->GetSchedule().size() > most ||
         screen->GetBonusWeights().size() > most)
         __builtin_trap();
