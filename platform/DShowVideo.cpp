@@ -294,6 +294,11 @@ private:
     bool m_HaveNext = false;
     double m_NextTime = 0.0;
     double m_LastTime = -1.0;
+    // The time a frame that carries none is given: the one after the last
+    // frame decoded, or where decoding (re)started. A decoder that holds
+    // frames back (H.264 in AVI) hands the first ones out without a time
+    // after a rewind.
+    double m_UntimedNext = 0.0;
     double m_FrameDuration = 0.04;
     double m_StartTime = 0.0;
     bool m_InputEnd = false;
@@ -511,9 +516,9 @@ bool MultiMediaStream::DecodeNext() {
         if (r == 0) {
             int64_t pts = m_Next->best_effort_timestamp;
             AVStream* s = m_Format->streams[m_VideoIndex];
-            double t = pts != AV_NOPTS_VALUE ? (double)pts * av_q2d(s->time_base) - m_StartTime
-                                             : m_LastTime + m_FrameDuration;
+            double t = pts != AV_NOPTS_VALUE ? (double)pts * av_q2d(s->time_base) - m_StartTime : m_UntimedNext;
             m_NextTime = t;
+            m_UntimedNext = t + m_FrameDuration;
             m_HaveNext = true;
             return true;
         }
@@ -547,9 +552,11 @@ HRESULT MultiMediaStream::Seek(double seconds) {
     if (!(seconds >= 0.0)) return E_INVALIDARG;
     AVStream* s = m_Format->streams[m_VideoIndex];
     int64_t ts = (int64_t)((seconds + m_StartTime) / av_q2d(s->time_base));
+    m_UntimedNext = seconds;
     if (av_seek_frame(m_Format, m_VideoIndex, ts, AVSEEK_FLAG_BACKWARD) < 0) {
         // Without an index, reading from the start is the reliable way back.
         if (avformat_seek_file(m_Format, m_VideoIndex, INT64_MIN, 0, 0, 0) < 0) return E_FAIL;
+        m_UntimedNext = 0.0;
     }
     avcodec_flush_buffers(m_Codec);
     m_InputEnd = false;
@@ -573,9 +580,14 @@ HRESULT MultiMediaStream::UpdateSurface(Surface* surface) {
     while (m_HaveNext && (m_NextTime <= now + 1e-6 || m_LastTime < 0.0)) {
         AVFrame* f = m_Next;
         AVPixelFormat target = SurfacePixelFormat(surface->Format());
+        // Accurate rounding keeps YUV 4:2:0 frames off the converter's fast
+        // path, which works in blocks of eight pixels and leaves the last
+        // width mod 8 columns unwritten when the row has no room behind
+        // them; the general path writes every column, with chroma
+        // interpolated rather than repeated.
         m_Scaler = sws_getCachedContext(m_Scaler, f->width, f->height, (AVPixelFormat)f->format,
-                                        (int)surface->Width(), (int)surface->Height(), target, SWS_BILINEAR,
-                                        nullptr, nullptr, nullptr);
+                                        (int)surface->Width(), (int)surface->Height(), target,
+                                        SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
         if (m_Scaler) {
             uint8_t* dst[4] = {surface->Pixels(), nullptr, nullptr, nullptr};
             int dstPitch[4] = {surface->Pitch(), 0, 0, 0};

@@ -1,7 +1,9 @@
 // Film decoding into DirectDraw surfaces, on a clock the test steps.
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <string>
 #include "platform/DShowVideo.h"
+#include "tests/TestDir.h"
 #include "tests/platform/ColorsFilm.h"
 
 namespace {
@@ -150,6 +152,31 @@ TEST_F(Film, SixteenBitSurfaceGetsConvertedPixels) {
     uint16_t top = *reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(d.lpSurface) + 3 * d.lPitch + 20);
     surface->Unlock(nullptr);
     EXPECT_EQ(top, 0x001F);  // frame 2: pure blue
+}
+
+// H.264 in AVI: the decoder holds frames back, and after a rewind it hands
+// the first ones out without a time; they play in order from the start.
+TEST_F(Film, FramesWithoutATimePlayInOrderAfterARewind) {
+    EnterTestDir();
+    ASSERT_EQ(0, std::system("ffmpeg -loglevel error -y -f lavfi -i color=c=red:s=64x32:r=10:d=0.1 "
+                             "-f lavfi -i color=c=blue:s=64x32:r=10:d=0.1 -filter_complex '[0][1]concat=n=2' "
+                             "-c:v libx264 -pix_fmt yuv420p redblue.avi"));
+    Open(L"redblue.avi");
+    IGraphBuilder* graph = nullptr;
+    ASSERT_EQ(stream->GetFilterGraph(&graph), S_OK);
+    IMediaPosition* position = nullptr;
+    ASSERT_EQ(graph->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&position)), S_OK);
+    ASSERT_EQ(position->put_CurrentPosition(0.0), S_OK);
+    stream->SetState(STREAMSTATE_RUN);
+    ASSERT_EQ(sample->Update(0, nullptr, nullptr, 0), S_OK);
+    EXPECT_GT(Pixel(10, 10).r, 200);
+    g_Now += 0.1;
+    ASSERT_EQ(sample->Update(0, nullptr, nullptr, 0), S_OK);
+    EXPECT_GT(Pixel(10, 10).b, 200);
+    g_Now += 0.1;
+    EXPECT_EQ(sample->Update(0, nullptr, nullptr, 0), MS_S_ENDOFSTREAM);
+    position->Release();
+    graph->Release();
 }
 
 TEST_F(Film, MissingOrBrokenFilms) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "tests/engine/graphics/GraphicsTestSupport.h"
 #include "tests/platform/FakeD3D9.h"
 #include "tests/TestDir.h"
+#include "tests/TestFiles.h"
 #include "tests/platform/ColorsFilm.h"
 
 namespace fs = std::filesystem;
@@ -204,6 +206,64 @@ TEST_F(AviPlayer, StopReleasesTheStreamButKeepsTheTexture) {
     // Destroying the player gives the registration back.
     player.reset();
     EXPECT_EQ(Registered(), nullptr);
+}
+
+// Films in YUV 4:2:0 of widths that are not a multiple of 8, made with
+// ffmpeg at test time, show every column in the texture at both colour
+// depths, as ffmpeg's own decoder shows the first frame (bytes B, G, R, X)
+// with the same chroma filter.
+TEST_F(AviPlayer, EveryColumnOfA420FilmReachesTheTexture) {
+    struct Case {
+        const char* codec;
+        int width;
+    };
+    const Case cases[] = {{"mpeg4", 320}, {"mpeg4", 321},     {"mpeg4", 322},   {"mpeg4", 324},
+                          {"mpeg4", 2050}, {"msmpeg4v2", 321}, {"libx264", 322}};
+    const int height = 24;
+    // No part of the picture is black, so a column left unwritten shows.
+    const std::string picture = "color=s=%dx24:r=10,format=rgb24,"
+                                "geq=r='64+150*X/W':g='64+6*Y':b='224-150*X/W'";
+    for (const Case& c : cases) {
+        std::string label = std::string(c.codec) + " " + std::to_string(c.width);
+        std::string name = std::string(c.codec) + std::to_string(c.width);
+        char source[256];
+        std::snprintf(source, sizeof source, picture.c_str(), c.width);
+        std::string film = "Data/Video/" + name + ".avi", reference = name + ".bgr0";
+        ASSERT_EQ(0, std::system(("ffmpeg -loglevel error -y -f lavfi -i \"" + std::string(source) +
+                                  "\" -frames:v 2 -c:v " + c.codec + " -pix_fmt yuv420p " + film)
+                                     .c_str()))
+            << label;
+        ASSERT_EQ(0, std::system(("ffmpeg -loglevel error -y -i " + film +
+                                  " -frames:v 1 -sws_flags bilinear+accurate_rnd -f rawvideo -pix_fmt bgr0 " +
+                                  reference)
+                                     .c_str()))
+            << label;
+        const std::string expected = testfiles::ReadFile(reference);
+        ASSERT_EQ(expected.size(), (size_t)c.width * height * 4) << label;
+        for (int bpp : {16, 32}) {
+            g_Config.BitsPerPixel = bpp;
+            ASSERT_EQ(player->Open(name + ".avi", true), S_OK) << label;
+            ASSERT_EQ(player->GetVideoRect().right, c.width) << label;
+            player->Play();
+            player->Update();
+            // R5G6B5 keeps 5 or 6 bits of each channel, dithered.
+            const int tolerance = bpp == 16 ? 12 : 2;
+            int wrong = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < c.width; ++x) {
+                    const uint8_t* want = reinterpret_cast<const uint8_t*>(&expected[((size_t)y * c.width + x) * 4]);
+                    Rgb got = Texel(x, y);
+                    if (std::abs(got.r - want[2]) > tolerance || std::abs(got.g - want[1]) > tolerance ||
+                        std::abs(got.b - want[0]) > tolerance) {
+                        if (wrong++ < 3)
+                            ADD_FAILURE() << label << " at " << bpp << " bits: (" << x << ", " << y << ") is " << got.r
+                                          << "," << got.g << "," << got.b << ", not " << (int)want[2] << ","
+                                          << (int)want[1] << "," << (int)want[0];
+                    }
+                }
+            EXPECT_EQ(wrong, 0) << label << " at " << bpp << " bits";
+        }
+    }
 }
 
 }  // namespace
