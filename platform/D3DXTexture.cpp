@@ -1,11 +1,13 @@
 // D3DX texture loading: images decoded with stb_image (TGA, PNG, BMP,
-// JPEG), converted to the texture's format, with a box-filtered mip chain.
+// JPEG; 16-bit TGA by our own decoder, to keep its alpha bit), converted to
+// the texture's format, with a box-filtered mip chain.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 #include "platform/D3DX9.h"
+#include "platform/TgaImage.h"
 #include "platform/Win32File.h"
 
 #include <stb_image.h>
@@ -49,6 +51,12 @@ bool JpegHuffmanTablesFit(const uint8_t* p, size_t size) {
 
 bool Decode(const void* data, UINT size, Image& out, bool& hasAlpha) {
     if (!data || size == 0 || size > 0x7fffffffu) return false;
+    switch (DecodeTga16(static_cast<const uint8_t*>(data), size, kMaxImageSide, out.width, out.height, out.rgba,
+                        hasAlpha)) {
+    case TgaResult::Decoded: return true;
+    case TgaResult::Invalid: return false;
+    case TgaResult::NotHandled: break;
+    }
     if (!JpegHuffmanTablesFit(static_cast<const uint8_t*>(data), size)) return false;
     int w = 0, h = 0, n = 0;
     if (!stbi_info_from_memory(static_cast<const stbi_uc*>(data), (int)size, &w, &h, &n)) return false;

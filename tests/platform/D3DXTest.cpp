@@ -1,9 +1,11 @@
 // D3DX math and the effect compiler, headless on the recording device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/D3DX9.h"
 #include "platform/D3DXEffect.h"
@@ -318,6 +320,82 @@ TEST_F(EffectOnFake, TexturesFromImagesInMemory) {
     huge[12] = 0;
     huge[13] = (char)0x80;  // 32768 wide
     EXPECT_EQ(D3DXERR_INVALIDDATA, D3DXCreateTextureFromFileInMemory(m_Dev, huge.data(), (UINT)huge.size(), &t));
+}
+
+// A TGA of 15- or 16-bit colours, rows given top row first, stored in the
+// order the descriptor's origin bits say. Type 1 or 9 pixels are 8-bit
+// indices into a map of the distinct colours; types 9 and 10 are run-length
+// encoded, with runs of equal pixels and packets that run across rows.
+std::string Tga16(int type, int depth, int descriptor, const std::vector<std::vector<uint16_t>>& rows) {
+    const int h = (int)rows.size(), w = (int)rows[0].size();
+    const bool mapped = type == 1 || type == 9, runs = type >= 9;
+    std::vector<uint16_t> pixels, map;
+    for (int r = 0; r < h; r++)
+        for (int c = 0; c < w; c++)
+            pixels.push_back(rows[descriptor & 0x20 ? r : h - 1 - r][descriptor & 0x10 ? w - 1 - c : c]);
+    for (uint16_t& p : pixels) {
+        if (!mapped) continue;
+        auto at = std::find(map.begin(), map.end(), p);
+        if (at == map.end()) at = map.insert(map.end(), p);
+        p = (uint16_t)(at - map.begin());
+    }
+    std::string t = {1, (char)(mapped ? 1 : 0), (char)type, 0, 0, (char)map.size(), 0, (char)(mapped ? 16 : 0),
+                     0, 0, 0, 0, (char)w, 0, (char)h, 0, (char)depth, (char)descriptor, '#'};
+    for (uint16_t m : map) t += {(char)(m & 0xff), (char)(m >> 8)};
+    auto put = [&](uint16_t p) {
+        t += (char)(p & 0xff);
+        if (!mapped) t += (char)(p >> 8);
+    };
+    for (size_t i = 0; i < pixels.size();) {
+        size_t n = 1;
+        while (runs && i + n < pixels.size() && pixels[i + n] == pixels[i]) n++;
+        if (runs) t += (char)(n > 1 ? 0x80 | (n - 1) : 0);
+        put(pixels[i]);
+        i += n;
+    }
+    return t;
+}
+
+TEST_F(EffectOnFake, SixteenBitTgaKeepsItsAlphaBit) {
+    // A1R5G5B5: opaque yellow, clear blue, opaque half red; clear red twice,
+    // opaque green. A 5-bit 16 widens to 132.
+    const std::vector<std::vector<uint16_t>> rows = {{0xFFE0, 0x001F, 0xC000}, {0x7C00, 0x7C00, 0x83E0}};
+    const DWORD withAlpha[] = {0xFFFFFF00, 0x000000FF, 0xFF840000, 0x00FF0000, 0x00FF0000, 0xFF00FF00};
+    struct Case {
+        const char* label;
+        int type, depth, descriptor;
+        bool alpha;
+    };
+    const Case cases[] = {
+        {"bottom-up", 2, 16, 0x01, true},
+        {"top-down", 2, 16, 0x21, true},
+        {"top-down, right to left", 2, 16, 0x31, true},
+        {"run-length, bottom-up", 10, 16, 0x01, true},
+        {"run-length, top-down", 10, 16, 0x21, true},
+        {"colour map, run-length", 9, 8, 0x21, true},
+        {"colour map", 1, 8, 0x01, true},
+        {"no alpha bits declared", 2, 16, 0x20, false},
+        {"15-bit", 10, 15, 0x21, false},
+    };
+    for (const Case& c : cases) {
+        std::string tga = Tga16(c.type, c.depth, c.descriptor, rows);
+        IDirect3DTexture9* t = nullptr;
+        D3DXIMAGE_INFO info{};
+        ASSERT_EQ(S_OK, D3DXCreateTextureFromFileInMemoryEx(m_Dev, tga.data(), (UINT)tga.size(), D3DX_DEFAULT,
+                                                            D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                                            D3DX_DEFAULT, D3DX_DEFAULT, 0, &info, nullptr, &t))
+            << c.label;
+        auto* ft = static_cast<fake::Texture*>(t);
+        EXPECT_EQ(3u, info.Width) << c.label;
+        EXPECT_EQ(2u, info.Height) << c.label;
+        EXPECT_EQ(c.alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8, ft->format) << c.label;
+        for (int i = 0; i < 6; i++) {
+            DWORD texel;
+            std::memcpy(&texel, &ft->data[0].bits[i * 4], 4);
+            EXPECT_EQ(c.alpha ? withAlpha[i] : withAlpha[i] | 0xFF000000u, texel) << c.label << ", pixel " << i;
+        }
+        t->Release();
+    }
 }
 
 }  // namespace
