@@ -131,6 +131,9 @@ HRESULT CKWaveFile::ResetFile() {
     if (m_dwFlags == WAVEFILE_READ) {
         size_t body = 0, size = 0;
         if (!FindChunk(m_File, "data", &body, &size)) return E_FAIL;
+        // A file cut short ends wherever it was cut; only whole sample
+        // frames of it are played.
+        if (size < Le32(&m_File[body - 4]) && m_pwfx && m_pwfx->nBlockAlign) size -= size % m_pwfx->nBlockAlign;
         m_DataOffset = body;
         m_dwSize = (DWORD)size;
         m_Remaining = m_dwSize;

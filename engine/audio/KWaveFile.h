@@ -36,7 +36,8 @@ public:
     // Writing: the RIFF header, the format and the "fact" chunk.
     HRESULT WriteMMIO(const WAVEFORMATEX* format);
 
-    // Bytes of sample data: the data chunk's size, cut to what the file holds.
+    // Bytes of sample data: the data chunk's size, cut to the whole sample
+    // frames the file holds when the file ends inside the chunk.
     DWORD GetSize() const { return m_dwSize; }
     WAVEFORMATEX* GetFormat() const { return m_pwfx; }
 

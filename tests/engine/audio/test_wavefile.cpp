@@ -79,6 +79,31 @@ TEST(WaveFile, TruncatedDataIsCutToTheFile) {
     EXPECT_EQ(ReadAll(w, 512), expected);
 }
 
+TEST(WaveFile, FileCutMidSampleEndsAtTheLastWholeFrame) {
+    struct Case {
+        const char* label;
+        uint16_t channels, bits;
+        size_t left;      // data bytes the cut file still holds
+        DWORD expected;  // whole frames of them
+    };
+    const Case cases[] = {
+        {"mono 16-bit", 1, 16, 14311, 14310}, {"stereo 16-bit", 2, 16, 4003, 4000},
+        {"stereo 16-bit, whole", 2, 16, 4000, 4000}, {"stereo 8-bit", 2, 8, 1001, 1000},
+        {"mono 8-bit", 1, 8, 999, 999}, {"stereo 24-bit", 2, 24, 605, 600},
+        {"less than a frame", 2, 16, 3, 0},
+    };
+    for (const Case& c : cases) {
+        WaveBuilder b;
+        b.Format(1, c.channels, 22050, c.bits);
+        std::vector<uint8_t> file = b.Chunk("data", Ramp(20000)).Build();
+        file.resize(file.size() - (20000 - c.left));
+        CKWaveFile w;
+        ASSERT_EQ(w.OpenFromMemory(file.data(), (DWORD)file.size()), S_OK) << c.label;
+        EXPECT_EQ(w.GetSize(), c.expected) << c.label;
+        EXPECT_EQ(ReadAll(w, 4096), Ramp(c.expected)) << c.label;
+    }
+}
+
 TEST(WaveFile, WrongRiffSizeIsIgnored) {
     WaveBuilder b;
     b.Format(1, 1, 11025, 8);
