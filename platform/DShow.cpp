@@ -54,6 +54,57 @@ void InitMpg123() {
     std::call_once(once, [] { mpg123_init(); });
 }
 
+// Lets the decoder put out 16-bit samples at the given rate and channel
+// count only; 0 allows every rate and both channel counts.
+void AllowOutput(mpg123_handle* handle, long rate, int channels) {
+    mpg123_format_none(handle);
+    const int layouts = channels == 1 ? MPG123_MONO : channels == 2 ? MPG123_STEREO : MPG123_MONO | MPG123_STEREO;
+    if (rate > 0) {
+        mpg123_format(handle, rate, layouts, MPG123_ENC_SIGNED_16);
+        return;
+    }
+    const long* rates = nullptr;
+    size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (size_t i = 0; i < rateCount; ++i) mpg123_format(handle, rates[i], layouts, MPG123_ENC_SIGNED_16);
+}
+
+// True when a frame of the track has another sample rate, or another
+// channel count, than its first frame. Reads the frame headers only.
+bool LayoutChanges(mpg123_handle* handle) {
+    mpg123_frameinfo first{}, frame{};
+    bool seen = false, changes = false;
+    mpg123_seek(handle, 0, SEEK_SET);
+    for (;;) {
+        int result = mpg123_framebyframe_next(handle);
+        if ((result != MPG123_OK && result != MPG123_NEW_FORMAT) || mpg123_info(handle, &frame) != MPG123_OK) break;
+        if (!seen) {
+            first = frame;
+            seen = true;
+        } else if (frame.rate != first.rate || (frame.mode == MPG123_M_MONO) != (first.mode == MPG123_M_MONO)) {
+            changes = true;
+            break;
+        }
+    }
+    mpg123_seek(handle, 0, SEEK_SET);
+    return changes;
+}
+
+// The sample frames the decoder puts out from the start to the end.
+off_t DecodedLength(mpg123_handle* handle, int channels) {
+    std::vector<unsigned char> pcm(kFramesPerBuffer * 2 * sizeof(short));
+    off_t frames = 0;
+    mpg123_seek(handle, 0, SEEK_SET);
+    for (;;) {
+        size_t done = 0;
+        int result = mpg123_read(handle, pcm.data(), pcm.size(), &done);
+        frames += (off_t)(done / (sizeof(short) * channels));
+        if (result != MPG123_OK && result != MPG123_NEW_FORMAT) break;
+    }
+    mpg123_seek(handle, 0, SEEK_SET);
+    return frames;
+}
+
 class MusicGraph final
     : public RefCounted<IGraphBuilder, IMediaControl, IMediaEvent, IMediaPosition, IBasicAudio> {
 public:
@@ -92,21 +143,26 @@ public:
         mpg123_handle* handle = mpg123_new(nullptr, &error);
         if (!handle) return E_OUTOFMEMORY;
         mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
-        mpg123_format_none(handle);
-        const long* rates = nullptr;
-        size_t rateCount = 0;
-        mpg123_rates(&rates, &rateCount);
-        for (size_t i = 0; i < rateCount; ++i)
-            mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+        AllowOutput(handle, 0, 0);
         long rate = 0;
         int channels = 0, encoding = 0;
-        if (mpg123_open(handle, path.c_str()) != MPG123_OK ||
-            mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 ||
-            (channels != 1 && channels != 2) || mpg123_scan(handle) != MPG123_OK) {
+        bool opened = mpg123_open(handle, path.c_str()) == MPG123_OK &&
+                      mpg123_getformat(handle, &rate, &channels, &encoding) == MPG123_OK && rate > 0 &&
+                      (channels == 1 || channels == 2);
+        // The whole track plays in the layout it begins with: frames of
+        // another sample rate or channel count later on are converted.
+        if (opened) {
+            mpg123_close(handle);
+            AllowOutput(handle, rate, channels);
+            opened = mpg123_open(handle, path.c_str()) == MPG123_OK && mpg123_scan(handle) == MPG123_OK;
+        }
+        if (!opened) {
             mpg123_delete(handle);
             return VFW_E_UNSUPPORTED_STREAM;
         }
-        off_t length = mpg123_length(handle);
+        // The library counts the length in the first frame's layout; a track
+        // that changes it is counted by decoding it as it will be played.
+        off_t length = LayoutChanges(handle) ? DecodedLength(handle, channels) : mpg123_length(handle);
         if (length <= 0) {
             mpg123_close(handle);
             mpg123_delete(handle);
@@ -334,8 +390,9 @@ private:
                     long rate = 0;
                     int channels = 0, encoding = 0;
                     mpg123_getformat(m_Handle, &rate, &channels, &encoding);
-                    // A stream that changes its layout midway is played on in
-                    // the layout it began with only when nothing changed.
+                    // The decoder converts later frames into the first
+                    // frame's layout; should it ever not, the track ends
+                    // rather than play at the wrong speed.
                     if (rate != m_Rate || channels != m_Channels) m_DecoderEnd = true;
                     if (done == 0) continue;
                 } else if (result != MPG123_OK) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 #include "platform/DShow.h"
+#include "tests/TestDir.h"
 
 namespace {
 
@@ -107,6 +108,51 @@ TEST(MusicGraph, EndOfStreamIsReportedOnceAndRewindPlaysAgain) {
     EXPECT_GT(g.Position(), 0.1);
     EXPECT_LT(g.Position(), 0.7);
     EXPECT_EQ(g.WaitEvent(0), 0);
+}
+
+// An mp3 made of two parts in different layouts back to back (ffmpeg at
+// test time): its length covers both parts, and played from shortly before
+// the change it runs on through the second part, converted.
+TEST(MusicGraph, TrackThatChangesLayoutMidwayPlaysToItsEnd) {
+    struct Part {
+        int rate, channels;
+    };
+    struct Case {
+        const char* label;
+        Part first, second;
+    };
+    const Case cases[] = {
+        {"44.1 kHz stereo, then 22.05 kHz mono", {44100, 2}, {22050, 1}},
+        {"22.05 kHz mono, then 44.1 kHz stereo", {22050, 1}, {44100, 2}},
+        {"32 kHz stereo, then 48 kHz stereo", {32000, 2}, {48000, 2}},
+        {"44.1 kHz mono, then 44.1 kHz stereo", {44100, 1}, {44100, 2}},
+    };
+    const double part = 0.6, before = 0.2;
+    EnterTestDir();
+    for (const Case& c : cases) {
+        int n = 0;
+        for (const Part& p : {c.first, c.second}) {
+            std::string command = "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:sample_rate=" +
+                                  std::to_string(p.rate) + ":duration=" + std::to_string(part) + " -ac " +
+                                  std::to_string(p.channels) + " -c:a libmp3lame -b:a 64k part" +
+                                  std::to_string(n++) + ".mp3";
+            ASSERT_EQ(0, std::system(command.c_str())) << c.label;
+        }
+        ASSERT_EQ(0, std::system("cat part0.mp3 part1.mp3 > both.mp3")) << c.label;
+        Graph g;
+        ASSERT_EQ(g.graph->RenderFile(L"both.mp3", nullptr), S_OK) << c.label;
+        REFTIME length = 0;
+        ASSERT_EQ(g.position->get_Duration(&length), S_OK);
+        // Each part brings its own encoder delay and padding.
+        EXPECT_NEAR(length, 2 * part, 0.15) << c.label;
+        ASSERT_EQ(g.position->put_CurrentPosition(part - before), S_OK);
+        auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(g.control->Run(), S_OK);
+        EXPECT_EQ(g.WaitEvent(5000), EC_COMPLETE) << c.label;
+        double heard = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GT(heard, before + part - 0.15) << c.label;
+        EXPECT_NEAR(g.Position(), length, 0.05) << c.label;
+    }
 }
 
 TEST(MusicGraph, VolumeIsInHundredthsOfADecibel) {
