@@ -183,13 +183,32 @@ def _rock(size, seed, top, bottom, hot=False):
 
 
 def _structure(w, h, seed, colour, light):
-    """A station module: plated block with a row of lit windows."""
-    m = P.mask(w, h, lambda d, s: d.rectangle([1 * s, h * 0.2 * s, (w - 1) * s, (h * 0.8) * s], fill=255))
-    m = np.maximum(m, P.mask(w, h, lambda d, s: d.rectangle([w * 0.3 * s, 0, w * 0.7 * s, h * s], fill=255)))
-    out = P.shade_hull(m, colour, np.asarray(colour) * 0.35, bevel=1.5, noise_seed=seed, panel_lines=0.3)
+    """A station: a lit hull module between two solar wings (or, when taller
+    than wide, a tower with a beacon)."""
+    rng = np.random.default_rng(seed)
     x, y = P.coords(w, h)
-    lights = (np.abs(y) < 1.0) * (np.sin(x * 1.3) > 0.6) * (np.abs(x) < w * 0.45)
-    return P.add_glow(out, light, lights.astype(np.float32) * 0.9)
+    if h > w:
+        m = P.mask(w, h, lambda d, s: (d.rectangle([w * 0.3 * s, h * 0.1 * s, w * 0.7 * s, h * s], fill=255),
+                                       d.rectangle([0, h * 0.55 * s, w * s, h * 0.7 * s], fill=255)))
+        out = P.shade_hull(m, colour, np.asarray(colour) * 0.3, bevel=1.2, noise_seed=seed, panel_lines=0.3)
+        beacon = np.exp(-((x ** 2 + (y + h * 0.4) ** 2) / 3.0))
+        windows = (np.abs(x) < w * 0.12) * (np.sin(y * 1.1) > 0.7) * (y > -h * 0.3)
+        out = P.add_glow(out, light, beacon * 1.5 + windows * m * 0.8)
+        return out
+    core_w = w * (0.3 + 0.15 * rng.random())
+    m_core = P.mask(w, h, lambda d, s: d.rounded_rectangle(
+        [(w - core_w) / 2 * s, h * 0.25 * s, (w + core_w) / 2 * s, h * 0.75 * s], radius=h * 0.2 * s, fill=255))
+    m_arm = P.mask(w, h, lambda d, s: d.rectangle([1 * s, h * 0.46 * s, (w - 1) * s, h * 0.54 * s], fill=255))
+    hull = P.shade_hull(np.maximum(m_core, m_arm), colour, np.asarray(colour) * 0.3, bevel=1.2, noise_seed=seed,
+                        panel_lines=0.25)
+    panels = P.mask(w, h, lambda d, s: [d.rectangle([(x0 + 1) * s, h * 0.08 * s, (x0 + w * 0.22) * s,
+                                                     h * 0.92 * s], fill=255)
+                                        for x0 in (w * 0.02, w * 0.76)])
+    grid = ((np.abs(np.sin(x * 1.6)) < 0.25) | (np.abs(np.sin(y * 1.6)) < 0.25)).astype(np.float32)
+    solar = P.rgba(np.stack([0.12 + 0.1 * grid, 0.2 + 0.15 * grid, 0.45 + 0.2 * grid], -1), panels * 0.95)
+    out = P.over(solar, hull)
+    windows = (np.abs(y) < 1.0) * (np.sin(x * 1.3) > 0.5) * m_core
+    return P.add_glow(out, light, windows * 0.9)
 
 
 def band(k, which):

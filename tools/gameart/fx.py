@@ -176,14 +176,14 @@ def explosion(size, frames, seed, ramp=FIRE, sparks=12, shock=True):
     spark_len = rng.uniform(0.6, 1.0, sparks)
     for f in range(frames):
         t = f / max(1, frames - 1)
-        r = 0.28 + 0.62 * math.sqrt(t)
+        r = 0.32 + 0.62 * math.sqrt(t)
         dn = d / r
         turb = 0.6 * n1 + 0.4 * n2
-        dens = np.clip(1.15 - dn - 0.45 * (turb - 0.5), 0, 1) ** 0.9
-        dens *= np.clip(1.0 - t * 0.9, 0.05, 1)
-        heat = np.clip(dens * (1.25 - 1.1 * t) + (0.25 - dn * 0.25) * (1 - t), 0, 1)
+        dens = np.clip(1.3 - dn - 0.55 * (turb - 0.5), 0, 1) ** 0.8
+        dens *= np.clip(1.0 - t * 0.75, 0.05, 1)
+        heat = np.clip(dens * (1.35 - 1.1 * t) + (0.3 - dn * 0.3) * (1 - t), 0, 1)
         col = P.gradient_map(heat, ramp)
-        a = np.clip(dens * 1.6, 0, 1) * (1 - t ** 2)
+        a = np.clip(dens * 1.8, 0, 1) * (1 - t ** 2.5)
         fr = P.rgba(col, a)
         if shock and t < 0.6:
             ring = np.exp(-((d - (0.2 + t * 1.3)) / 0.05) ** 2) * (1 - t / 0.6) * 0.6

@@ -117,25 +117,26 @@ def render_all(folder, data):
     os.makedirs(folder, exist_ok=True)
     for k in range(11):
         level_scene(data, k).save(os.path.join(folder, "level%d.png" % k))
-    # Every template on one sheet, to check each picture at its size.
-    s = Scene(data)
-    s.canvas[...] = (0.05, 0.06, 0.1)
-    x, y, row = 4, 4, 0
-    def first(item):
-        return (not item[0].startswith("ship"), item[0].startswith("boom"))
-    for name, e in sorted(s.files["ships.int"].items(), key=first):
-        if e.tag != "window" or name.startswith("engine") and not name.endswith("_0") or \
-                name.startswith(("boom", "shield", "bonus", "corpse")) and not name.endswith(("_0", "_3")):
-            continue
-        w, h = e.i("width"), e.i("height")
-        if x + w > 636:
-            x, y, row = 4, y + row + 4, 0
-        if y + h > 476:
-            break
-        s.window("ships.int", name, x=x, y=y)
-        x += w + 4
-        row = max(row, h)
-    s.save(os.path.join(folder, "sheet.png"))
+    # Every template on two sheets (ships, then the rest), each at its size.
+    def sheet(out, pick):
+        s = Scene(data)
+        s.canvas[...] = (0.05, 0.06, 0.1)
+        x, y, row = 4, 4, 0
+        for name, e in sorted(s.files["ships.int"].items()):
+            if e.tag != "window" or not pick(name):
+                continue
+            w, h = e.i("width"), e.i("height")
+            if x + w > 636:
+                x, y, row = 4, y + row + 4, 0
+            if y + h > 476:
+                break
+            s.window("ships.int", name, x=x, y=y)
+            x += w + 4
+            row = max(row, h)
+        s.save(os.path.join(folder, out))
+    sheet("sheet.png", lambda n: n.startswith("ship"))
+    sheet("sheet2.png", lambda n: not n.startswith(("ship", "boom")) and not n.endswith(("_1", "_2", "_4", "_5")))
+    sheet("sheet3.png", lambda n: n.startswith("boom") and n.endswith(("_1", "_3", "_6")))
     # The transition wall half-way over a change of backgrounds.
     s = Scene(data)
     s.backdrop(0, -300)
