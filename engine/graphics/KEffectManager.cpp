@@ -47,7 +47,7 @@ EffectRecord* CKEffectManager::GetEffect(const std::string& name) {
     std::string path = std::string("Data") + "\\" + "Effects" + "\\" + name;
     CKFileReader reader(path, false);
     if (FAILED(reader.Load())) {
-        Log("can't open \"%s\" effect\n", path.c_str());
+        if (FirstFailure(name)) Log("can't open \"%s\" effect\n", path.c_str());
         return nullptr;
     }
     ID3DXEffect* effect = nullptr;
@@ -56,9 +56,11 @@ EffectRecord* CKEffectManager::GetEffect(const std::string& name) {
                                               nullptr, &effect, &errors)
                            : E_FAIL;
     if (FAILED(hr)) {
-        Log("can't create \"%s\" effect\n", path.c_str());
-        LogCompilerText(errors);
-        LogDXError(kModule, 77, hr);
+        if (FirstFailure(name)) {
+            Log("can't create \"%s\" effect\n", path.c_str());
+            LogCompilerText(errors);
+            LogDXError(kModule, 77, hr);
+        }
         SafeRelease(errors);
         return nullptr;
     }
@@ -67,10 +69,12 @@ EffectRecord* CKEffectManager::GetEffect(const std::string& name) {
     if (!technique) {
         // Nothing in it can draw on this device: a load failure, not a
         // cached effect that fails every frame.
-        Log("can't create \"%s\" effect\n", path.c_str());
-        LogCompilerText(errors);
-        Log("no valid technique\n");
-        LogDXError(kModule, 77, E_FAIL);
+        if (FirstFailure(name)) {
+            Log("can't create \"%s\" effect\n", path.c_str());
+            LogCompilerText(errors);
+            Log("no valid technique\n");
+            LogDXError(kModule, 77, E_FAIL);
+        }
         SafeRelease(errors);
         SafeRelease(effect);
         return nullptr;

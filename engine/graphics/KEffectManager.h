@@ -2,6 +2,7 @@
 // handles of its texture parameters ("tex0", "tex1", ...) until shutdown.
 #pragma once
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 #include "platform/D3DX9.h"
@@ -26,6 +27,11 @@ public:
     size_t GetEffectCount() const { return m_Effects.size(); }
 
 private:
+    // True the first time a name fails: each failing effect is reported
+    // once per run, though every request tries it again.
+    bool FirstFailure(const std::string& name) { return m_Failed.insert(name).second; }
+
+    std::set<std::string> m_Failed;
     std::map<std::string, EffectRecord*> m_Effects;
     IDirect3DDevice9* m_pDevice;
 };

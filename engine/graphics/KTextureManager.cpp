@@ -48,7 +48,7 @@ IDirect3DTexture9* CKTextureManager::GetTexture(const std::string& name) {
         hr = E_FAIL;
     }
     if (FAILED(hr) || !texture) {
-        Log("can't load \"%s\" texture\n", path.c_str());
+        if (FirstFailure(name)) Log("can't load \"%s\" texture\n", path.c_str());
         return nullptr;
     }
     m_Textures[name] = texture;
@@ -62,7 +62,7 @@ IDirect3DCubeTexture9* CKTextureManager::GetCubeTexture(const std::string& name)
     IDirect3DCubeTexture9* texture = nullptr;
     HRESULT hr = m_pDevice ? D3DXCreateCubeTextureFromFileA(m_pDevice, path.c_str(), &texture) : E_FAIL;
     if (FAILED(hr) || !texture) {
-        Log("can't load \"%s\" texture\n", path.c_str());
+        if (FirstFailure("cube:" + name)) Log("can't load \"%s\" texture\n", path.c_str());
         return nullptr;
     }
     m_CubeTextures[name] = texture;

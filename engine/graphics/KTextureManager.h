@@ -3,6 +3,7 @@
 // video player registers.
 #pragma once
 #include <map>
+#include <set>
 #include <string>
 #include "platform/D3D9.h"
 
@@ -25,6 +26,11 @@ public:
     size_t GetCubeTextureCount() const { return m_CubeTextures.size(); }
 
 private:
+    // True the first time a name fails: each missing texture is logged
+    // once per run, though every request tries it again.
+    bool FirstFailure(const std::string& name) { return m_Failed.insert(name).second; }
+
+    std::set<std::string> m_Failed;
     std::map<std::string, IDirect3DTexture9*> m_Textures;
     std::map<std::string, IDirect3DCubeTexture9*> m_CubeTextures;
     IDirect3DDevice9* m_pDevice;
