@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "platform/DXErr.h"
 #include "platform/Win32File.h"
@@ -9,7 +10,16 @@
 namespace {
 const char* const kLogFile = "quillmar.log";
 constexpr size_t kLogBufferSize = 512;  // one message is at most 511 characters
+constexpr size_t kMaxKept = 64 * 1024;
+
+bool g_Keeping = false;
+std::string g_Kept;
 }  // namespace
+
+void KeepLogUntilReset() {
+    g_Keeping = true;
+    g_Kept.clear();
+}
 
 void Log(const char* format, ...) {
     if (!format) return;
@@ -24,11 +34,16 @@ void Log(const char* format, ...) {
         std::fputs(buffer, f);
         std::fclose(f);
     }
+    if (g_Keeping && g_Kept.size() < kMaxKept) g_Kept += buffer;
     OutputDebugStringA(buffer);
 }
 
 void ResetLog() {
-    if (FILE* f = PlatformOpenFile(kLogFile, "w")) std::fclose(f);
+    FILE* f = PlatformOpenFile(kLogFile, "w");
+    if (f && g_Keeping) std::fputs(g_Kept.c_str(), f);
+    if (f) std::fclose(f);
+    g_Keeping = false;
+    g_Kept.clear();
 }
 
 void LogDXError(const char* module, int line, HRESULT code) {

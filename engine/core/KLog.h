@@ -11,8 +11,14 @@ void Log(const char* format, ...)
 #endif
     ;
 
-// Truncates "quillmar.log".
+// Truncates "quillmar.log". Messages kept by KeepLogUntilReset are written
+// again behind the truncation.
 void ResetLog();
+
+// From now until the next ResetLog every message is also kept in memory
+// (up to 64 KiB), so that what is logged before the start-up truncates the
+// log (the archive mounting) still reaches it.
+void KeepLogUntilReset();
 
 // The DXError report: logs "DXError if %s on line %d\n%s\n%s\n" with the
 // module path, the line, the code's symbolic name and its description.

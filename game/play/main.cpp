@@ -1,10 +1,14 @@
 // The process entry: what WinMain does on Windows.
 #include "engine/core/KArchive.h"
+#include "engine/core/KLog.h"
 #include "game/play/Game.h"
 #include "platform/Win32Window.h"
 
 int main() {
     CoInitialize(nullptr);
+    // The start-up truncates the log after the archives are mounted; what
+    // the mounting reports is kept for it.
+    KeepLogUntilReset();
     MountArchives();
     {
         Game game;

@@ -20,6 +20,19 @@ TEST(Log, ResetKeepsOnlyThisRunsMessages) {
     EXPECT_EQ(ReadLog(), "Can't init graphics\nsecond 2\n");
 }
 
+// What is logged before the start-up truncates the log (the archive
+// mounting) reaches the log of that run, and only once.
+TEST(Log, MessagesKeptBeforeTheStartUpSurviveItsReset) {
+    Log("previous run\n");
+    KeepLogUntilReset();
+    Log("Cannot read game archive\n");
+    ResetLog();
+    Log("Can't init graphics\n");
+    EXPECT_EQ(ReadLog(), "Cannot read game archive\nCan't init graphics\n");
+    ResetLog();
+    EXPECT_EQ(ReadLog(), "");
+}
+
 TEST(Log, LongMessageIsCutAt511Characters) {
     ResetLog();
     std::string big(5000, 'a');
