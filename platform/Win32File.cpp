@@ -5,7 +5,9 @@
 #include "platform/Win32File.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -164,6 +166,92 @@ FILE* PlatformOpenFile(const char* windowsPath, const char* mode) {
     for (const char* c = mode; *c; ++c)
         if (*c != 't') m += *c;  // text mode is the only mode here
     return std::fopen(mapped.c_str(), m.c_str());
+}
+
+namespace {
+ReplaceFault g_ReplaceFault = nullptr;
+
+// The fault a test injects before a step, as an errno value (0: none).
+int Fault(ReplaceStep step, int fd, const void* data, size_t size) {
+    return g_ReplaceFault ? g_ReplaceFault(step, fd, data, size) : 0;
+}
+
+bool WriteAll(int fd, const uint8_t* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+}  // namespace
+
+const char* ReplaceStepName(ReplaceStep step) {
+    switch (step) {
+    case ReplaceStep::Create: return "creating the temporary file";
+    case ReplaceStep::Write: return "writing";
+    case ReplaceStep::Sync: return "flushing to disk";
+    case ReplaceStep::Rename: return "replacing the old file";
+    }
+    return "saving";
+}
+
+ReplaceFault SetReplaceFault(ReplaceFault fault) {
+    ReplaceFault old = g_ReplaceFault;
+    g_ReplaceFault = fault;
+    return old;
+}
+
+bool PlatformReplaceFile(const char* windowsPath, const void* data, size_t size, ReplaceStep* failed) {
+    ReplaceStep dummy;
+    if (!failed) failed = &dummy;
+    *failed = ReplaceStep::Create;
+    if (!windowsPath || (size > 0 && !data)) {
+        errno = EINVAL;
+        return false;
+    }
+    const std::string target = MapPath(windowsPath);
+    struct stat st;
+    if (target.empty() || (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+        errno = EISDIR;
+        return false;
+    }
+    const std::string temp = target + ".tmp";
+    int fd = -1;
+    // Gives up at a failed step: errno is kept across the clean-up.
+    auto fail = [&](ReplaceStep step, int error) {
+        *failed = step;
+        if (fd >= 0) ::close(fd);
+        if (step != ReplaceStep::Create) ::unlink(temp.c_str());
+        errno = error;
+        return false;
+    };
+    if (int e = Fault(ReplaceStep::Create, -1, nullptr, 0)) return fail(ReplaceStep::Create, e);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(ReplaceStep::Create, errno);
+    if (int e = Fault(ReplaceStep::Write, fd, data, size)) return fail(ReplaceStep::Write, e);
+    if (!WriteAll(fd, static_cast<const uint8_t*>(data), size)) return fail(ReplaceStep::Write, errno);
+    if (int e = Fault(ReplaceStep::Sync, fd, nullptr, 0)) return fail(ReplaceStep::Sync, e);
+    if (::fsync(fd) != 0) return fail(ReplaceStep::Sync, errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return fail(ReplaceStep::Sync, errno);
+    if (int e = Fault(ReplaceStep::Rename, -1, nullptr, 0)) return fail(ReplaceStep::Rename, e);
+    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(ReplaceStep::Rename, errno);
+    // The new name itself reaches the disk with its folder; a folder that
+    // cannot be synced leaves the file written all the same.
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {

@@ -31,4 +31,22 @@ std::string MapPath(const std::string& windowsPath);
 // fopen on the mapped path.
 FILE* PlatformOpenFile(const char* windowsPath, const char* mode);
 
+// The steps of PlatformReplaceFile, in their order.
+enum class ReplaceStep { Create, Write, Sync, Rename };
+const char* ReplaceStepName(ReplaceStep step);
+
+// Makes `size` bytes the whole content of the file at windowsPath, whole or
+// not at all: the bytes go into a temporary file beside it ("<path>.tmp"),
+// which is flushed to the disk and then renamed over the target. When a step
+// fails the target keeps its old bytes, the temporary file is removed, the
+// step goes to *failed and errno holds its cause.
+bool PlatformReplaceFile(const char* windowsPath, const void* data, size_t size, ReplaceStep* failed);
+
+// For tests: called before each step with the temporary file's descriptor
+// (-1 before it exists) and, for ReplaceStep::Write, the bytes about to be
+// written. A nonzero result is taken as the step's errno and fails it. Null
+// (the default) runs every step as it is.
+typedef int (*ReplaceFault)(ReplaceStep step, int fd, const void* data, size_t size);
+ReplaceFault SetReplaceFault(ReplaceFault fault);
+
 void OutputDebugStringA(const char* text);

@@ -20,6 +20,8 @@ constexpr DWORD kWindowedStyle =
 constexpr int kApplicationIcon = 32641;
 }  // namespace
 
+bool g_StartUpFailed = false;
+
 CKApp::CKApp() = default;
 
 CKApp::~CKApp() {
@@ -40,14 +42,30 @@ CKApp::~CKApp() {
 HRESULT CKApp::Init(HINSTANCE instance, const std::string& title) {
     CKLoader loader;
     ResetLog();
+    g_StartUpFailed = true;
     if (FAILED(loader.LoadConfig(kConfigFile))) loader.SaveConfig(kConfigFile);
+    loader.ChooseInterfaceFolder();
 
-    if (FAILED(CreateAppWindow(instance, title))) {
-        Log("Can't create window\n");
-        return E_FAIL;
+    const char* failure = CreateDisplay(instance, title);
+    if (failure && (g_Config.ScreenWidth != kDefaultConfig.ScreenWidth ||
+                    g_Config.ScreenHeight != kDefaultConfig.ScreenHeight)) {
+        // A size this display cannot make would stop every later start, as
+        // it is written back at exit: the default size gets one more try.
+        Log("%s", failure);
+        Log("Screen size %d x %d failed, trying %d x %d\n", g_Config.ScreenWidth, g_Config.ScreenHeight,
+            kDefaultConfig.ScreenWidth, kDefaultConfig.ScreenHeight);
+        g_Graphics.Release();
+        if (m_hWnd) {
+            DestroyWindow(m_hWnd);
+            m_hWnd = nullptr;
+        }
+        UnregisterClassA(kWindowClass, instance);
+        g_Config.ScreenWidth = kDefaultConfig.ScreenWidth;
+        g_Config.ScreenHeight = kDefaultConfig.ScreenHeight;
+        failure = CreateDisplay(instance, title);
     }
-    if (FAILED(g_Graphics.Init(m_hWnd))) {
-        Log("Can't init graphics\n");
+    if (failure) {
+        Log("%s", failure);
         return E_FAIL;
     }
     if (FAILED(m_Input.Init(instance, m_hWnd))) {
@@ -79,7 +97,14 @@ HRESULT CKApp::Init(HINSTANCE instance, const std::string& title) {
     }
     g_FrameDelta = 0.0f;
     g_TotalTime = 0.0f;
+    g_StartUpFailed = false;
     return S_OK;
+}
+
+const char* CKApp::CreateDisplay(HINSTANCE instance, const std::string& title) {
+    if (FAILED(CreateAppWindow(instance, title))) return "Can't create window\n";
+    if (FAILED(g_Graphics.Init(m_hWnd))) return "Can't init graphics\n";
+    return nullptr;
 }
 
 HRESULT CKApp::CreateAppWindow(HINSTANCE instance, const std::string& title) {

@@ -13,6 +13,11 @@
 #include "platform/Win32Window.h"
 
 
+// Set by CKApp::Init when a step of the engine start-up failed (and cleared
+// when a start-up begins): nothing of such a run may be saved as the
+// player's data.
+extern bool g_StartUpFailed;
+
 class CKApp {
 public:
     CKApp();
@@ -25,6 +30,9 @@ public:
     virtual void Shutdown();
 
     HRESULT CreateAppWindow(HINSTANCE instance, const std::string& title);
+    // The window and the graphics device at the configured size: null, or
+    // the message of the step that failed.
+    const char* CreateDisplay(HINSTANCE instance, const std::string& title);
     static LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     HRESULT PumpMessages();
     HRESULT UpdateEntities(float dt);

@@ -28,9 +28,21 @@ struct ConfigBlock {
 extern const ConfigBlock kDefaultConfig;
 extern ConfigBlock g_Config;
 
-// Puts back the default of every setting that no device can work with
-// (a size of 0 or less, a colour depth other than 16, 24 or 32, a channel
-// count other than 1 or 2, a sample rate no sound device takes, bits per
-// sample other than 8 or 16), logging one line for each. Returns how many
-// settings were replaced.
+// The largest side of a window (and back buffer) the display layer creates.
+constexpr int32_t kMaxScreenSide = 16384;
+// The sample rates the sound layer's primary buffer takes, in Hz.
+constexpr int32_t kMinFrequency = 100;
+constexpr int32_t kMaxFrequency = 200000;
+// The largest motion blur: the blur quad's alpha, (1 - MotionBlur) x 255,
+// stays at least 1, so the picture never freezes into the last frame.
+constexpr float kMaxMotionBlur = 0.99f;
+
+// Repairs what a hand-edited file may hold and the game cannot use, logging
+// one line for each: a screen side outside 1..kMaxScreenSide (both sides
+// then take the default size), a colour depth other than 16, 24 or 32, a
+// channel count other than 1 or 2, a sample rate the sound layer refuses,
+// bits per sample other than 8 or 16 take their defaults; the volumes and
+// the mouse sensitivity are held to 0..1 and the motion blur to at most
+// kMaxMotionBlur, a value that is no number taking its default. Returns how
+// many settings were changed.
 int FixUnusableSettings(ConfigBlock& config);

@@ -1,6 +1,7 @@
 #include "engine/core/KFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -195,21 +196,18 @@ HRESULT CKFileWriter::WriteString(const std::string& text) {
 }
 
 HRESULT CKFileWriter::Save() {
-    FILE* f = PlatformOpenFile(m_Path.c_str(), "wb");
-    if (!f) {
-        Log("File - %s not found\n", m_Path.c_str());
-        return E_FAIL;
-    }
     if (m_Scrambled) Scramble(m_Buffer);
-    bool ok = m_Buffer.empty() ||
-              std::fwrite(m_Buffer.data(), 1, m_Buffer.size(), f) == m_Buffer.size();
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) {
-        // A full disk must not pass for a saved file.
-        Log("Unknown error in file - %s\n", m_Path.c_str());
-        return E_FAIL;
-    }
-    return S_OK;
+    return SaveWholeFile(m_Path, m_Buffer.data(), m_Buffer.size());
+}
+
+HRESULT SaveWholeFile(const std::string& path, const void* data, size_t size) {
+    ReplaceStep failed = ReplaceStep::Create;
+    if (PlatformReplaceFile(path.c_str(), data, size, &failed)) return S_OK;
+    if (failed == ReplaceStep::Create)
+        Log("File - %s not found\n", path.c_str());
+    else
+        Log("Can't save %s: %s failed (%s)\n", path.c_str(), ReplaceStepName(failed), std::strerror(errno));
+    return E_FAIL;
 }
 
 // ---------------------------------------------------------- CKFileSearcher

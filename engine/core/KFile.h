@@ -43,6 +43,12 @@ private:
     bool m_Failed = false;
 };
 
+// Makes the bytes the whole content of the file at path (a Windows-style
+// path), whole or not at all: a failure at any step leaves the old file as
+// it was and logs one line that names the step ("File - %s not found\n"
+// when the new file cannot even be created).
+HRESULT SaveWholeFile(const std::string& path, const void* data, size_t size);
+
 class CKFileWriter {
 public:
     CKFileWriter(const std::string& path, bool scrambled);

@@ -1,6 +1,7 @@
 // The renderer: device start-up, camera and frustum, lights, the render
 // queues and the frame.
 #include "engine/graphics/KGraphics.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -423,9 +424,10 @@ HRESULT CKGraphics::SetDirectionalLight(const float direction[3], const float co
 int CKGraphics::GetBlurAlpha() const {
     double alpha = (1.0 - (double)m_BlurAmount) * 255.0;
     if (alpha != alpha) return 255;  // an unreadable amount blurs nothing
-    if (alpha < 0.0) return 0;       // amounts above 1 keep the previous frames
     if (alpha >= 255.0) return 255;
-    return (int)alpha;
+    // At 0 the new frame would never show: the picture would stay on the
+    // last frame (or black) for the whole run.
+    return std::max((int)std::max(alpha, 0.0), 1);
 }
 
 // ---- The queues -------------------------------------------------------------

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "engine/core/KArchive.h"
 #include "engine/core/KConfig.h"
 #include "engine/core/KFile.h"
 #include "engine/core/KLog.h"
@@ -22,6 +25,10 @@
 #include "engine/ui/KTextBox.h"
 #include "engine/ui/KWindow.h"
 #include "platform/Win32File.h"
+
+namespace {
+int ReadInt(const std::string& text);
+}  // namespace
 
 CKLoader::CKLoader() = default;
 CKLoader::~CKLoader() = default;
@@ -43,8 +50,10 @@ HRESULT CKLoader::LoadConfig(const std::string& path) {
         std::string key, value;
         if (!splitter.NextToken(key) || !splitter.NextToken(value)) continue;
         ToLower(key);
-        const int i = std::atoi(value.c_str());
-        const float f = static_cast<float>(std::atof(value.c_str()));
+        // As atoi and atof read them, but a number beyond the type's range
+        // is held at its end instead of overflowing.
+        const int i = ReadInt(value);
+        const float f = std::strtof(value.c_str(), nullptr);
         ConfigBlock& c = g_Config;
         if (key == "screenwidth") c.ScreenWidth = i;
         else if (key == "screenheight") c.ScreenHeight = i;
@@ -61,31 +70,38 @@ HRESULT CKLoader::LoadConfig(const std::string& path) {
         else if (key == "twoplayers") c.TwoPlayers = i;
         else if (key == "alllevels") c.AllLevels = i;
     }
-    // A hand-edited value that no device accepts would stop every later
-    // start; the default takes its place (and the next save repairs the file).
+    // A hand-edited value that no device accepts, or that no slider can
+    // reach, would stick for good: it is repaired here and by the next save.
     FixUnusableSettings(g_Config);
     return S_OK;
 }
 
+// The settings file is text with Windows line ends, written whole or not
+// at all: a failed save keeps the previous file.
 void CKLoader::SaveConfig(const std::string& path) {
-    FILE* f = PlatformOpenFile(path.c_str(), "wt");
-    if (!f) return;
     const ConfigBlock& c = g_Config;
-    std::fprintf(f, "ScreenWidth %d\n", c.ScreenWidth);
-    std::fprintf(f, "ScreenHeight %d\n", c.ScreenHeight);
-    std::fprintf(f, "FullScreen %d\n", c.FullScreen ? 1 : 0);
-    std::fprintf(f, "BitsPerPixel %d\n\n", c.BitsPerPixel);
-    std::fprintf(f, "Channels %d\n", c.Channels);
-    std::fprintf(f, "Frequency %d\n", c.Frequency);
-    std::fprintf(f, "BitRate %d\n\n", c.BitRate);
-    std::fprintf(f, "MusicVolume %.2f\n", static_cast<double>(c.MusicVolume));
-    std::fprintf(f, "SoundVolume %.2f\n", static_cast<double>(c.SoundVolume));
-    std::fprintf(f, "MotionBlur %.2f\n", static_cast<double>(c.MotionBlur));
-    std::fprintf(f, "Mouse %.2f\n", static_cast<double>(c.Mouse));
-    std::fprintf(f, "UseMouse %d\n", c.UseMouse);
-    std::fprintf(f, "TwoPlayers %d\n", c.TwoPlayers);
-    std::fprintf(f, "AllLevels %d\n", c.AllLevels);
-    std::fclose(f);
+    char text[512];
+    const int n = std::snprintf(text, sizeof(text),
+                                "ScreenWidth %d\r\n"
+                                "ScreenHeight %d\r\n"
+                                "FullScreen %d\r\n"
+                                "BitsPerPixel %d\r\n\r\n"
+                                "Channels %d\r\n"
+                                "Frequency %d\r\n"
+                                "BitRate %d\r\n\r\n"
+                                "MusicVolume %.2f\r\n"
+                                "SoundVolume %.2f\r\n"
+                                "MotionBlur %.2f\r\n"
+                                "Mouse %.2f\r\n"
+                                "UseMouse %d\r\n"
+                                "TwoPlayers %d\r\n"
+                                "AllLevels %d\r\n",
+                                c.ScreenWidth, c.ScreenHeight, c.FullScreen ? 1 : 0, c.BitsPerPixel, c.Channels,
+                                c.Frequency, c.BitRate, static_cast<double>(c.MusicVolume),
+                                static_cast<double>(c.SoundVolume), static_cast<double>(c.MotionBlur),
+                                static_cast<double>(c.Mouse), c.UseMouse, c.TwoPlayers, c.AllLevels);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof(text)) return;
+    SaveWholeFile(path, text, static_cast<size_t>(n));
 }
 
 // -------------------------------------------------------------- strings
@@ -223,11 +239,42 @@ std::string CKLoader::GetParam(const ParamMap& params, const std::string& key, u
     return it->second[index];
 }
 
+std::string CKLoader::InterfaceFolder(int width, int height) {
+    char folder[64];
+    std::snprintf(folder, sizeof(folder), "%dx%d", width, height);
+    return std::string("Data") + "\\" + "Interface" + "\\" + folder;
+}
+
+bool CKLoader::HasInterfaceFolder(int width, int height) {
+    const std::string folder = InterfaceFolder(width, height);
+    struct stat st;
+    if (::stat(MapPath(folder).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    std::string prefix = folder + "\\";
+    ToLower(prefix);
+    for (const GameArchive& archive : g_Archives) {
+        auto it = archive.files.lower_bound(prefix);
+        if (it != archive.files.end() && it->first.compare(0, prefix.size(), prefix) == 0) return true;
+    }
+    return false;
+}
+
+bool CKLoader::ChooseInterfaceFolder() {
+    ConfigBlock& c = g_Config;
+    if ((c.ScreenWidth == kDefaultConfig.ScreenWidth && c.ScreenHeight == kDefaultConfig.ScreenHeight) ||
+        HasInterfaceFolder(c.ScreenWidth, c.ScreenHeight))
+        return false;
+    // Without its layouts every screen would stay black: the default size,
+    // whose layouts the game ships, is shown instead.
+    Log("Interface folder %s is missing, taking %d x %d\n", InterfaceFolder(c.ScreenWidth, c.ScreenHeight).c_str(),
+        kDefaultConfig.ScreenWidth, kDefaultConfig.ScreenHeight);
+    c.ScreenWidth = kDefaultConfig.ScreenWidth;
+    c.ScreenHeight = kDefaultConfig.ScreenHeight;
+    return true;
+}
+
 CKInterface* CKLoader::LoadInterface(const std::string& name) {
     CKInterface* definition = new CKInterface();
-    char folder[64];
-    std::snprintf(folder, sizeof(folder), "%dx%d", g_Config.ScreenWidth, g_Config.ScreenHeight);
-    CKFileReader reader(std::string("Data") + "\\" + "Interface" + "\\" + folder + "\\" + name, false);
+    CKFileReader reader(InterfaceFolder(g_Config.ScreenWidth, g_Config.ScreenHeight) + "\\" + name, false);
     if (FAILED(reader.Load())) return definition;
     ReadInterface(reinterpret_cast<const char*>(reader.GetData()), reader.GetSize(), name, definition);
     return definition;

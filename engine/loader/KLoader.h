@@ -37,7 +37,8 @@ public:
     // Reads into g_Config; the reader's failure code when the file cannot
     // be loaded (g_Config keeps what it held), else S_OK.
     HRESULT LoadConfig(const std::string& path);
-    // Writes g_Config; a file that cannot be created is not reported.
+    // Writes g_Config (CR LF line ends), whole or not at all: on a failure
+    // the previous file stays and one line is logged.
     void SaveConfig(const std::string& path);
 
     // Strings file "Data\quillmar.str": "key ^ text" lines into
@@ -59,6 +60,14 @@ public:
     // screen size): a new container screen, empty when the file cannot be
     // read; the caller owns it and hands its windows on with TransferTo.
     CKInterface* LoadInterface(const std::string& name);
+    // "Data\Interface\<width>x<height>", the folder of one size's layouts.
+    static std::string InterfaceFolder(int width, int height);
+    // Whether that folder exists, loose or in a game archive.
+    static bool HasInterfaceFolder(int width, int height);
+    // When the configured size has no interface folder, logs the missing
+    // folder once and takes the default size (whose layouts ship with the
+    // game) for the run; true when it did.
+    bool ChooseInterfaceFolder();
     // Reads the blocks of an interface file's bytes into definition (name
     // is the file name the messages give).
     void ReadInterface(const char* data, uint32_t size, const std::string& name, CKInterface* definition);

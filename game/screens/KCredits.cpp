@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/KApp.h"
 #include "engine/core/KCommandManager.h"
 #include "engine/core/KFile.h"
 #include "engine/core/KLog.h"
@@ -38,7 +39,9 @@ bool RecordScoreGreater(HighScoreRecord a, HighScoreRecord b) { return a.score >
 bool ParseRecords(const uint8_t* data, uint32_t size, int32_t* unlockedLevels,
                   std::vector<HighScoreRecord>* records) {
     if (!data || size < 4) return false;
-    *unlockedLevels = ReadInt32(data);
+    // Damaged or foreign bytes must neither open levels that do not exist
+    // nor lock the first one.
+    *unlockedLevels = std::clamp(ReadInt32(data), 1, kLevelCount);
     uint32_t pos = 4;
     while (pos < size) {
         if (size - pos < 4) break;
@@ -52,11 +55,21 @@ bool ParseRecords(const uint8_t* data, uint32_t size, int32_t* unlockedLevels,
         HighScoreRecord record;
         record.name.assign(start, textLength);
         pos += length;
-        record.score = ReadInt32(data + pos);
+        // A score below zero was never made: it would start a name entry
+        // for the score 0.
+        record.score = std::max(ReadInt32(data + pos), 0);
         pos += 4;
         records->push_back(std::move(record));
     }
     return true;
+}
+
+bool DefaultRecords(std::vector<HighScoreRecord>* rows) {
+    const auto player = g_StringTable.find("player");
+    const bool named = player != g_StringTable.end();
+    for (int score = 1000; score >= 100; score -= 100)
+        rows->push_back(HighScoreRecord{named ? player->second : std::string(), score});
+    return named;
 }
 
 bool IsNameCharacter(int code) {
@@ -87,28 +100,34 @@ bool CKCredits::ReadRecordsFile() {
     return true;
 }
 
-void CKCredits::WriteDefaultRecords() {
+bool CKCredits::WriteDefaultRecords() {
+    // A start that failed, or strings that never loaded, would store a
+    // table of nameless rows that then stays for good.
+    std::vector<HighScoreRecord> rows;
+    if (!DefaultRecords(&rows) || g_StartUpFailed) return false;
     CKFileWriter writer(kRecordsPath, true);
     writer.WriteInt(kDefaultUnlockedLevels);
-    const std::string name = GetString("player");
-    for (int score = 1000; score >= 100; score -= 100) {
-        writer.WriteString(name);
-        writer.WriteInt(score);
+    for (const HighScoreRecord& row : rows) {
+        writer.WriteString(row.name);
+        writer.WriteInt(row.score);
     }
-    writer.Save();
+    return SUCCEEDED(writer.Save());
 }
 
 void CKCredits::LoadRecords() {
     m_Records.clear();
-    if (!ReadRecordsFile()) {
-        WriteDefaultRecords();
-        ReadRecordsFile();
+    if (!ReadRecordsFile() && !(WriteDefaultRecords() && ReadRecordsFile())) {
+        // Shown for this run only.
+        g_UnlockedLevels = kDefaultUnlockedLevels;
+        m_Records.clear();
+        DefaultRecords(&m_Records);
     }
     std::sort(m_Records.begin(), m_Records.end(), RecordScoreGreater);
     ShowRecords();
 }
 
 void CKCredits::SaveRecords() {
+    if (g_StartUpFailed) return;
     CKFileWriter writer(kRecordsPath, true);
     writer.WriteInt(g_UnlockedLevels);
     const size_t count = std::min(m_Records.size(), static_cast<size_t>(kShownRecords));

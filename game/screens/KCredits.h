@@ -21,11 +21,17 @@ constexpr int kShownRecords = 10;
 constexpr size_t kMaxTypedName = 16;
 
 // Reads the unscrambled bytes of a records file: the unlocked-level count
-// and every complete record. A record cut off by the end of the data is
+// (held to 1..kLevelCount) and every complete record (a negative score
+// reads as 0). A record cut off by the end of the data is
 // dropped; nothing is read past the end. False when the data cannot even
 // hold the count (the caller then writes the default file).
 bool ParseRecords(const uint8_t* data, uint32_t size, int32_t* unlockedLevels,
                   std::vector<HighScoreRecord>* records);
+
+// Appends the ten rows of the default table (scores 1000 down to 100), named
+// by the strings file's "player"; false (the names empty) when that text
+// did not load.
+bool DefaultRecords(std::vector<HighScoreRecord>* rows);
 
 // Whether a typed character code joins the name: the letters A-Z and a-z
 // (letters and digits above code 64) and the blank.
@@ -45,7 +51,8 @@ public:
     int GetLowestScore() const;
 
     // Reads the records file into the table and g_UnlockedLevels, writing
-    // the default content first when it cannot be read.
+    // the default content first when it cannot be read (after a failed
+    // start-up the defaults are only shown, never written).
     void LoadRecords();
 
     const std::vector<HighScoreRecord>& GetRecords() const { return m_Records; }
@@ -53,7 +60,8 @@ public:
     const std::string& GetTypedName() const { return m_TypedName; }
 
 private:
-    void WriteDefaultRecords();
+    // Writes the default file; false when nothing may or could be written.
+    bool WriteDefaultRecords();
     bool ReadRecordsFile();
 
     float m_BlinkTimer = 0.0f;

@@ -559,7 +559,9 @@ void CKGameInterface::ShowMenu(bool running) {
         return;
     }
     const std::string position = m_Sure ? screens::MousePositionText(m_Sure) : std::string("0,0");
-    if (m_Credits && g_Score > m_Credits->GetLowestScore()) {
+    // Only a score just made opens a name entry; a table whose lowest row
+    // is 0 must not start one for the score of no game.
+    if (m_Credits && g_Score > 0 && g_Score > m_Credits->GetLowestScore()) {
         ChangeInterface("credits", position);
         m_Credits->AddRecord("", g_Score);
         g_Score = 0;

@@ -176,7 +176,7 @@ struct BlurCase {
 
 TEST_F(GraphicsFake, MotionBlurSetUpAndAlpha) {
     const BlurCase cases[] = {{0.0f, 0, 255}, {0.4f, 1, 152}, {-0.5f, 1, 255},
-                              {2.0f, 1, 0},   {1.0f, 1, 0},   {std::nanf(""), 1, 255}};
+                              {2.0f, 1, 1},   {1.0f, 1, 1},   {0.999f, 1, 1},   {std::nanf(""), 1, 255}};
     for (const BlurCase& c : cases) {
         fake::Install();
         g_Config.MotionBlur = c.amount;
@@ -392,7 +392,8 @@ TEST_F(GraphicsFake, BatchWithoutLoadableEffectIsSkipped) {
         EXPECT_EQ(1u, Draws().size());
     }
     std::string log = ReadLog();
-    EXPECT_EQ(2u, CountOf(log, "can't open \"Data\\Effects\\missing.fx\" effect\n"));
+    // Tried every frame, reported once.
+    EXPECT_EQ(1u, CountOf(log, "can't open \"Data\\Effects\\missing.fx\" effect\n"));
     EXPECT_EQ(1u, CountOf(log, "effect \"notex.fx\" has no \"tex0\" parameter"));
 }
 
@@ -535,7 +536,7 @@ TEST_F(GraphicsFake, TexturesLoadOnceByExactName) {
     EXPECT_EQ(4u, desc.Width);
 }
 
-TEST_F(GraphicsFake, MissingTextureIsLoggedAndRetriedEveryTime) {
+TEST_F(GraphicsFake, MissingTextureIsLoggedOnceAndRetriedEveryTime) {
     ASSERT_EQ(S_OK, g_Graphics.Init(nullptr));
     CKTextureManager* textures = g_Graphics.GetTextureManager();
     EXPECT_EQ(nullptr, textures->GetTexture("gone.tga"));
@@ -544,7 +545,7 @@ TEST_F(GraphicsFake, MissingTextureIsLoggedAndRetriedEveryTime) {
     WriteFile("data/textures/broken.png", "not an image");
     EXPECT_EQ(nullptr, textures->GetTexture("broken.png"));
     std::string log = ReadLog();
-    EXPECT_EQ(2u, CountOf(log, "can't load \"Data\\Textures\\gone.tga\" texture\n"));
+    EXPECT_EQ(1u, CountOf(log, "can't load \"Data\\Textures\\gone.tga\" texture\n"));
     EXPECT_EQ(1u, CountOf(log, "can't load \"Data\\Textures\\\" texture\n"));
     EXPECT_EQ(1u, CountOf(log, "can't load \"Data\\Textures\\broken.png\" texture\n"));
     EXPECT_EQ(1u, textures->GetTextureCount());
@@ -592,10 +593,11 @@ TEST_F(GraphicsFake, BrokenEffectsAreLoggedWithTheCompilersWords) {
     }
     EXPECT_EQ(0u, effects->GetEffectCount());
     std::string log = ReadLog();
-    EXPECT_EQ(2u, CountOf(log, "can't create \"Data\\Effects\\syntax.fx\" effect\nline 3: unknown state 'Blend'\n"
+    // Each failing name is reported once, though every request tries again.
+    EXPECT_EQ(1u, CountOf(log, "can't create \"Data\\Effects\\syntax.fx\" effect\nline 3: unknown state 'Blend'\n"
                                "DXError if .\\KEFFECTMANAGER on line 77\nD3DXERR_INVALIDDATA\n"));
-    EXPECT_EQ(2u, CountOf(log, "can't create \"Data\\Effects\\noglsl.fx\" effect\n"));
-    EXPECT_EQ(2u, CountOf(log, "pixel shader: 0:1(1): error: rejected by the test device\nno valid technique\n"));
+    EXPECT_EQ(1u, CountOf(log, "can't create \"Data\\Effects\\noglsl.fx\" effect\n"));
+    EXPECT_EQ(1u, CountOf(log, "pixel shader: 0:1(1): error: rejected by the test device\nno valid technique\n"));
 }
 
 TEST_F(GraphicsFake, LaterTechniqueIsChosenWhenTheFirstCannotRun) {

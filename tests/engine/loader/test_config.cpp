@@ -16,22 +16,22 @@ using testfiles::ReadFile;
 using testfiles::WriteFile;
 
 const char* const kDefaultFile =
-    "ScreenWidth 640\n"
-    "ScreenHeight 480\n"
-    "FullScreen 0\n"
-    "BitsPerPixel 16\n"
-    "\n"
-    "Channels 2\n"
-    "Frequency 22050\n"
-    "BitRate 8\n"
-    "\n"
-    "MusicVolume 0.50\n"
-    "SoundVolume 0.50\n"
-    "MotionBlur 0.00\n"
-    "Mouse 0.50\n"
-    "UseMouse 1\n"
-    "TwoPlayers 0\n"
-    "AllLevels 0\n";
+    "ScreenWidth 640\r\n"
+    "ScreenHeight 480\r\n"
+    "FullScreen 0\r\n"
+    "BitsPerPixel 16\r\n"
+    "\r\n"
+    "Channels 2\r\n"
+    "Frequency 22050\r\n"
+    "BitRate 8\r\n"
+    "\r\n"
+    "MusicVolume 0.50\r\n"
+    "SoundVolume 0.50\r\n"
+    "MotionBlur 0.00\r\n"
+    "Mouse 0.50\r\n"
+    "UseMouse 1\r\n"
+    "TwoPlayers 0\r\n"
+    "AllLevels 0\r\n";
 
 class ConfigTest : public ::testing::Test {
 protected:
@@ -86,10 +86,10 @@ TEST_F(ConfigTest, SaveRoundsFloatsAndWritesFullScreenAsOne) {
     g_Config.Difficulty = 3;
     loader.SaveConfig("quillmar.cfg");
     EXPECT_EQ(ReadFile("quillmar.cfg"),
-              "ScreenWidth 1024\nScreenHeight 768\nFullScreen 1\nBitsPerPixel 32\n\n"
-              "Channels 1\nFrequency 44100\nBitRate 16\n\n"
-              "MusicVolume 0.13\nSoundVolume 1.00\nMotionBlur 0.00\nMouse 0.33\n"
-              "UseMouse 0\nTwoPlayers 1\nAllLevels 1\n");
+              "ScreenWidth 1024\r\nScreenHeight 768\r\nFullScreen 1\r\nBitsPerPixel 32\r\n\r\n"
+              "Channels 1\r\nFrequency 44100\r\nBitRate 16\r\n\r\n"
+              "MusicVolume 0.13\r\nSoundVolume 1.00\r\nMotionBlur 0.00\r\nMouse 0.33\r\n"
+              "UseMouse 0\r\nTwoPlayers 1\r\nAllLevels 1\r\n");
 
     // Reading back gives what was saved (floats to two decimals), the
     // difficulty is not stored.
@@ -144,7 +144,7 @@ TEST_F(ConfigTest, KeysAnyCaseAndLinesThatAreSkipped) {
     EXPECT_FLOAT_EQ(g_Config.Mouse, 0.0f);
     EXPECT_EQ(g_Config.UseMouse, 7);
     loader.SaveConfig("quillmar.cfg");
-    EXPECT_NE(ReadFile("quillmar.cfg").find("FullScreen 1\n"), std::string::npos);
+    EXPECT_NE(ReadFile("quillmar.cfg").find("FullScreen 1\r\n"), std::string::npos);
 }
 
 TEST_F(ConfigTest, UnusableSettingsFallBackToTheirDefaults) {
@@ -152,11 +152,11 @@ TEST_F(ConfigTest, UnusableSettingsFallBackToTheirDefaults) {
         const char* line;
         const char* logged;
     } cases[] = {
-        {"ScreenWidth 0", "Setting ScreenWidth 0 cannot be used, taking 640\n"},
-        {"ScreenHeight -480", "Setting ScreenHeight -480 cannot be used, taking 480\n"},
+        {"ScreenWidth 0", "Setting ScreenWidth 0 ScreenHeight 480 cannot be used, taking 640 x 480\n"},
+        {"ScreenHeight -480", "Setting ScreenWidth 640 ScreenHeight -480 cannot be used, taking 640 x 480\n"},
         {"BitsPerPixel 8", "Setting BitsPerPixel 8 cannot be used, taking 16\n"},
         {"Channels 6", "Setting Channels 6 cannot be used, taking 2\n"},
-        {"Frequency 12345", "Setting Frequency 12345 cannot be used, taking 22050\n"},
+        {"Frequency 50", "Setting Frequency 50 cannot be used, taking 22050\n"},
         {"BitRate 24", "Setting BitRate 24 cannot be used, taking 8\n"},
         {"Frequency 48000", ""},
         {"BitsPerPixel 24", ""},
@@ -186,9 +186,10 @@ TEST_F(ConfigTest, EmptySectionLineEndsTheRead) {
     EXPECT_EQ(g_Config.ScreenHeight, 480);
 }
 
-TEST_F(ConfigTest, UnwritablePathIsSilent) {
+TEST_F(ConfigTest, UnwritablePathLogsOneLine) {
     loader.SaveConfig("no_such_folder\\quillmar.cfg");
-    EXPECT_EQ(ReadFile("quillmar.log"), "");
+    EXPECT_EQ(ReadFile("quillmar.log"), "File - no_such_folder\\quillmar.cfg not found\n");
+    EXPECT_FALSE(std::filesystem::exists("no_such_folder"));
 }
 
 }  // namespace

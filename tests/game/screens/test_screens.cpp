@@ -16,6 +16,7 @@
 #include "game/screens/KMainMenu.h"
 #include "game/screens/KOptions.h"
 #include "game/screens/KSure.h"
+#include "RecordsTestSupport.h"
 #include "ScreenTestSupport.h"
 
 using namespace screentest;
@@ -72,30 +73,6 @@ std::string PilotName(int i) {
     char name[16];
     std::snprintf(name, sizeof(name), "P%d", i);
     return name;
-}
-
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
-
-void PutInt(std::vector<uint8_t>& out, int32_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
-}
-
-void PutRecord(std::vector<uint8_t>& out, const std::string& name, int32_t score) {
-    PutInt(out, static_cast<int32_t>(name.size()));
-    out.insert(out.end(), name.begin(), name.end());
-    PutInt(out, score);
-}
-
-void WriteScrambled(const std::string& path, std::vector<uint8_t> plain) {
-    Scramble(plain);
-    WriteFile(path, std::string(plain.begin(), plain.end()));
-}
-
-std::vector<uint8_t> ReadUnscrambled(const std::string& path) {
-    std::vector<uint8_t> data = Bytes(ReadFile(path));
-    Unscramble(data);
-    return data;
 }
 
 }  // namespace
