@@ -33,6 +33,7 @@ HRESULT CKOptions::Init() {
     // The sound slider shows the saved volume from the start too; only its
     // segments are drawn, the sound volume itself is not touched here.
     DrawSlider("ss", g_Config.SoundVolume);
+    DrawMarks();
     return S_OK;
 }
 
@@ -73,6 +74,11 @@ void CKOptions::DrawMusicSlider() {
 
 void CKOptions::DrawMouseSlider() { DrawSlider("b", g_Config.Mouse); }
 
+void CKOptions::DrawMarks() {
+    if (CKWindow* w = GetWindow("control_mark")) w->SetVisible(g_Config.UseMouse != 0);
+    if (CKWindow* w = GetWindow("invert_y_mark")) w->SetVisible(g_Config.TwoPlayers != 0);
+}
+
 HRESULT CKOptions::Update(float dt) {
     if (!IsVisible()) return S_OK;
     HRESULT hr = CKInterface::Update(dt);
@@ -85,8 +91,10 @@ HRESULT CKOptions::Update(float dt) {
             g_CommandManager.PostCommand("return_interface", "", screens::MousePositionText(this), 0);
         } else if (window == "invert_y" || window == "invert_y2") {
             Toggle(g_Config.TwoPlayers);
+            DrawMarks();
         } else if (window == "control" || window == "control2") {
             Toggle(g_Config.UseMouse);
+            DrawMarks();
         } else if (window == "min_sound") {
             StepDown(g_Config.SoundVolume);
             DrawSoundSlider();

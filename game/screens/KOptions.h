@@ -19,6 +19,9 @@ public:
     void DrawSoundSlider();
     void DrawMusicSlider();
     void DrawMouseSlider();
+    // The tick boxes: "control_mark" shown while player 1 steers with the
+    // mouse, "invert_y_mark" while two players take part.
+    void DrawMarks();
 
     // Segments shown for a value: none for exactly 0.0, else 1 + the whole
     // part of 5.5 x v, at most 6.

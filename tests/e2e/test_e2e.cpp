@@ -395,6 +395,48 @@ TEST_F(EndToEnd, FromTheStartUpPictureThroughTheMenusToANewGameAndOut) {
     EXPECT_GT(firstMenu, 0.0);
 }
 
+// The options screen's tick boxes show the saved toggles and follow each
+// click on their labels, as read back from the screen.
+TEST_F(EndToEnd, TheOptionTickBoxesFollowTheSettingsAndTheClicks) {
+    testfiles::WriteFile(m_Dir / "quillmar.cfg", "UseMouse 0\r\nTwoPlayers 1\r\n");
+    m_SwapLog = m_Dir / "frames.txt";
+    GameProcess game(m_Dir, m_SwapLog);
+    ASSERT_TRUE(FindWindow()) << "the game window did not appear";
+    m_Screen = WaitSettled(nullptr);
+    Key("space");
+    Settle("skip");
+    Click("main.int", "options");
+    Settle("options");
+    // The mean brightness of a tick box on a screenshot.
+    auto box = [&](const std::string& shot, const char* window) {
+        const Rect r = FindWindowRect(m_Interfaces / "options.int", window);
+        const std::string mean = Shell("convert " + (m_Dir / (shot + ".png")).string() + " -crop " +
+                                       std::to_string(r.w) + "x" + std::to_string(r.h) + "+" + std::to_string(r.x) +
+                                       "+" + std::to_string(r.y) + " -colorspace Gray -format '%[fx:mean]' info:");
+        return std::atof(mean.c_str());
+    };
+    Shot("ticks_saved");
+    Click("options.int", "control");
+    std::this_thread::sleep_for(200ms);
+    Shot("ticks_mouse_on");
+    Click("options.int", "invert_y");
+    std::this_thread::sleep_for(200ms);
+    Shot("ticks_one_player");
+    const double unticked = box("ticks_saved", "control2"), ticked = box("ticks_saved", "invert_y2");
+    EXPECT_GT(std::abs(ticked - unticked), 0.02) << ticked << " " << unticked;
+    EXPECT_NEAR(box("ticks_mouse_on", "control2"), ticked, 0.01);
+    EXPECT_NEAR(box("ticks_mouse_on", "invert_y2"), ticked, 0.01);
+    EXPECT_NEAR(box("ticks_one_player", "control2"), ticked, 0.01);
+    EXPECT_NEAR(box("ticks_one_player", "invert_y2"), unticked, 0.01);
+    Click("options.int", "menu");
+    Settle("back from the options");
+    Key("Escape");
+    ASSERT_TRUE(game.Wait(10s)) << "Esc on the main menu did not end the game";
+    const std::string cfg = ReadFile(m_Dir / "quillmar.cfg");
+    EXPECT_NE(cfg.find("UseMouse 1\r\n"), std::string::npos) << cfg;
+    EXPECT_NE(cfg.find("TwoPlayers 0\r\n"), std::string::npos) << cfg;
+}
+
 // Figures for the record, run on request (QM_E2E_MEASURE=<runs>): the time
 // from the start of the process to the first fully shown main-menu frame
 // when nothing is pressed, and the frame rate on the idle main menu; the

@@ -101,6 +101,8 @@ class OptionsWithSavedSettings : public Options {
         g_Config.SoundVolume = 1.0f;
         g_Config.MusicVolume = 0.0f;
         g_Config.Mouse = 2.0f / 6;
+        g_Config.UseMouse = 0;
+        g_Config.TwoPlayers = 1;
     }
 };
 
@@ -108,6 +110,26 @@ TEST_F(OptionsWithSavedSettings, EverySliderShowsTheSavedValueAtStart) {
     EXPECT_EQ(VisibleSegments("ss"), 6);
     EXPECT_EQ(VisibleSegments("m"), 0);
     EXPECT_EQ(VisibleSegments("b"), 2);
+}
+
+TEST_F(OptionsWithSavedSettings, TheTickBoxesShowTheSavedTogglesAndFollowEveryRelease) {
+    auto ticked = [this](const char* mark) { return m_Screen->GetWindow(mark)->IsVisible(); };
+    ASSERT_NE(m_Screen->GetWindow("control_mark"), nullptr);
+    ASSERT_NE(m_Screen->GetWindow("invert_y_mark"), nullptr);
+    EXPECT_FALSE(ticked("control_mark"));
+    EXPECT_TRUE(ticked("invert_y_mark"));
+    const struct {
+        const char* button;
+        const char* mark;
+        bool after;
+    } releases[] = {{"control", "control_mark", true},  {"control2", "control_mark", false},
+                    {"invert_y", "invert_y_mark", false}, {"invert_y2", "invert_y_mark", true}};
+    for (const auto& r : releases) {
+        Release(r.button);
+        EXPECT_EQ(ticked(r.mark), r.after) << r.button;
+    }
+    EXPECT_EQ(g_Config.UseMouse, 0);
+    EXPECT_EQ(g_Config.TwoPlayers, 1);
 }
 
 TEST_F(Options, EachReleaseStepsOneSixthAndRedrawsItsSlider) {
