@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "engine/core/KApp.h"
 #include "engine/core/KCommandManager.h"
 #include "engine/core/KConfig.h"
@@ -61,6 +64,29 @@ GameRun::~GameRun() {
     PlatformSetClock(nullptr);
     g_CommandManager.Clear();
     [[maybe_unused]] int rc = chdir(QM_TEST_WORK_DIR);
+}
+
+void GameRun::Override(const std::string& path, const std::string& content) {
+    fs::path at = m_Dir / "data";
+    const fs::path relative(path);
+    for (auto part = relative.begin(); part != relative.end(); ++part) {
+        const fs::path next = at / *part;
+        if (std::next(part) == relative.end()) {
+            fs::remove(next);
+            std::ofstream(next, std::ios::binary) << content;
+            return;
+        }
+        if (fs::is_symlink(next)) {
+            const fs::path target = fs::read_symlink(next);
+            fs::remove(next);
+            fs::create_directory(next);
+            for (const fs::directory_entry& entry : fs::directory_iterator(target))
+                fs::create_symlink(entry.path(), next / entry.path().filename());
+        } else if (!fs::exists(next)) {
+            fs::create_directory(next);
+        }
+        at = next;
+    }
 }
 
 void GameRun::SetPilot(CKPilot::Mode mode) { m_Pilot = std::make_unique<CKPilot>(mode); }

@@ -24,6 +24,10 @@ public:
     explicit GameRun(const std::filesystem::path& dir, const std::filesystem::path& data = {});
     ~GameRun();
 
+    // Writes a file of the run's data tree (a relative path below data/)
+    // without touching the linked source: a linked folder on the way is
+    // turned into a folder of links first.
+    void Override(const std::string& path, const std::string& content);
     void SetPilot(CKPilot::Mode mode);
     // One frame: the pilot's commands, then Game::Frame.
     void Frame();
