@@ -280,6 +280,11 @@ def band(k, which):
             s = int(rng.uniform(8, 18))
             r = _rock(s, 1400 + i, (0.95, 0.9, 0.7), (0.3, 0.25, 0.2))
             _wrap_paste(img, r, rng.uniform(0, 240), rng.uniform(0, h - s))
+    # Distance: darker and tinted toward the nebula, so that nothing in the
+    # background passes for something the player can shoot.
+    if kind != "embers":
+        tint = np.asarray(THEMES[k]["neb"][0], np.float32)
+        img[..., :3] = img[..., :3] * 0.5 + tint * 0.18
     # Clear edge rows: the band shares its texture with other pictures.
     img[:2, :, 3] = 0
     img[-2:, :, 3] = 0
