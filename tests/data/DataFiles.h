@@ -10,6 +10,11 @@
 #include <string>
 
 #include <stb/stb_image.h>
+#include <unistd.h>
+
+#include "engine/core/KConfig.h"
+#include "engine/core/KLog.h"
+#include "engine/loader/KLoader.h"
 
 #include "engine/ui/KFont.h"
 #include "engine/ui/KTextBox.h"
@@ -69,6 +74,21 @@ inline void CheckWindowFiles(const std::string& screen, const CKWindow& w) {
         ASSERT_FALSE(w.GetEffectName().empty());
         EXPECT_TRUE(fs::is_regular_file(kData / "effects" / w.GetEffectName())) << w.GetEffectName();
     }
+}
+
+// Runs a test suite in a scratch folder of its own that links to the data
+// tree, so that the data is read in place and the log stays out of the
+// source tree; loads the strings with the default settings.
+inline void EnterDataTree(const std::string& folder) {
+    const fs::path dir = fs::path(QM_TEST_WORK_DIR) / folder;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::create_directory_symlink(kData, dir / "data");
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    g_Config = kDefaultConfig;
+    ResetLog();
+    CKLoader loader;
+    ASSERT_EQ(loader.LoadStrings(), S_OK);
 }
 
 }  // namespace datafiles

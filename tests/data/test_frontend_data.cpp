@@ -96,19 +96,7 @@ std::vector<ScreenCase> Screens() {
 
 class FrontEndData : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        // The data tree is read in place: the scratch folder links to it,
-        // so the log stays out of the source tree.
-        const fs::path dir = fs::path(QM_TEST_WORK_DIR) / "frontend";
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::create_directory_symlink(kData, dir / "data");
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        g_Config = kDefaultConfig;
-        ResetLog();
-        CKLoader loader;
-        ASSERT_EQ(loader.LoadStrings(), S_OK);
-    }
+    static void SetUpTestSuite() { datafiles::EnterDataTree("frontend"); }
     static std::string Log() { return ReadFile("quillmar.log"); }
 
     std::unique_ptr<CKInterface> Load(const std::string& file) {

@@ -29,17 +29,7 @@ using datafiles::kData;
 
 class GameData : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        const fs::path dir = fs::path(QM_TEST_WORK_DIR) / "game";
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::create_directory_symlink(kData, dir / "data");
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        g_Config = kDefaultConfig;
-        ResetLog();
-        CKLoader loader;
-        ASSERT_EQ(loader.LoadStrings(), S_OK);
-    }
+    static void SetUpTestSuite() { datafiles::EnterDataTree("game"); }
     static std::string Log() { return testfiles::ReadFile("quillmar.log"); }
 
     static std::unique_ptr<CKInterface> Load(const std::string& file) {

@@ -7,6 +7,8 @@ import math
 import numpy as np
 from PIL import Image, ImageDraw
 
+from gfx import gradient_map, over  # noqa: F401  (re-exported for the art modules)
+
 SS = 4  # supersampling of vector masks
 
 
@@ -65,14 +67,6 @@ def rgba(rgb, alpha):
     out[..., :3] = rgb
     out[..., 3] = np.clip(alpha, 0, 1)
     return out
-
-
-def over(dst, src):
-    sa = src[..., 3:4]
-    da = dst[..., 3:4]
-    oa = sa + da * (1.0 - sa)
-    rgb = (src[..., :3] * sa + dst[..., :3] * da * (1.0 - sa)) / np.maximum(oa, 1e-6)
-    return np.concatenate([rgb, oa], axis=-1)
 
 
 def add_glow(dst, rgb, amount):
@@ -181,15 +175,6 @@ def tileable_noise(w, h, seed, octaves=6, base=3, persistence=0.55):
     out = out[:, :w]
     lo, hi = np.percentile(out, 1), np.percentile(out, 99)
     return np.clip((out - lo) / max(hi - lo, 1e-6), 0.0, 1.0)
-
-
-def gradient_map(values, stops):
-    pos = np.array([s[0] for s in stops], np.float32)
-    cols = np.array([s[1] for s in stops], np.float32)
-    out = np.zeros(values.shape + (3,), np.float32)
-    for c in range(3):
-        out[..., c] = np.interp(values, pos, cols[:, c])
-    return out
 
 
 def down2(arr):
