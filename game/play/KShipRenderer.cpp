@@ -77,6 +77,7 @@ void CKShipRenderer::Unload() {
     m_Windows.clear();
     m_Templates.clear();
     m_InfoWindow = nullptr;
+    m_DebugLine.clear();
     ClearLevelScript();
     m_TransitionNew = nullptr;
     m_TransitionOld = nullptr;

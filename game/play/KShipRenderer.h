@@ -168,6 +168,7 @@ private:
     std::set<std::string> m_Reported;
     std::unordered_map<std::string, CKWindow*> m_Templates;
     CKWindow* m_InfoWindow = nullptr;
+    std::string m_DebugLine;  // the text the debug line shows
 
     bool m_Finished = false;
     std::vector<CKEnemyWave*> m_Waves;

@@ -206,7 +206,11 @@ void CKShipRenderer::UpdateDebugLine() {
                       "PlayerBullets: %d EnemyBullets: %d RenderWindowsCount: %d AllWindowsCount: %d",
                       static_cast<int>(g_PlayerBullets.size()), static_cast<int>(g_EnemyBullets.size()),
                       static_cast<int>(g_RenderWindowsCount), g_AllWindowsCount);
-        info->SetText(text);
+        // Wrapping the same text again every frame would change nothing.
+        if (m_DebugLine != text) {
+            m_DebugLine = text;
+            info->SetText(m_DebugLine);
+        }
     }
     g_AllWindowsCount = 0;
 }
