@@ -267,3 +267,20 @@ TEST_F(LevelScript, SameSeedSameScript) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LevelScript, ALayerChangeWithoutWallWindowsStillEndsAndLogsEachOnce) {
+    WriteInterface("stenka.int", "");
+    m_Screen->Init();
+    Load(LevelFile(10.0f, 0, "layers: 3\nset: 1\nstart: 0\nset: 2\nstart: 0.1\nset: 3\nstart: 0.2\n"));
+    for (int i = 0; i < 1500 && (m_Screen->GetTransitionNew() || !m_Screen->GetLayers()[2]->IsStarted()); ++i) Step();
+    EXPECT_EQ(m_Screen->GetTransitionNew(), nullptr);
+    EXPECT_FALSE(m_Screen->GetLayers()[1]->IsVisible());
+    EXPECT_TRUE(m_Screen->GetLayers()[2]->IsVisible());
+    const std::string log = testfiles::ReadLog();
+    EXPECT_EQ(log.find("\"back00\""), log.rfind("\"back00\"")) << log;
+    EXPECT_NE(log.find("\"back01\""), std::string::npos) << log;
+}
+
+}  // namespace
