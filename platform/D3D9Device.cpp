@@ -154,9 +154,23 @@ HRESULT GLDevice::Create(HWND window, D3DPRESENT_PARAMETERS* pp) {
         want.h = (int)pp->BackBufferHeight;
         SDL_SetWindowSize(m_Window, want.w, want.h);
         int display = std::max(0, SDL_GetWindowDisplayIndex(m_Window));
-        if (SDL_GetClosestDisplayMode(display, &want, &got)) SDL_SetWindowDisplayMode(m_Window, &got);
-        if (SDL_SetWindowFullscreen(m_Window, SDL_WINDOW_FULLSCREEN) != 0) return D3DERR_NOTAVAILABLE;
-        m_Fullscreen = true;
+        if (SDL_GetClosestDisplayMode(display, &want, &got) && got.w == want.w && got.h == want.h) {
+            SDL_SetWindowDisplayMode(m_Window, &got);
+            if (SDL_SetWindowFullscreen(m_Window, SDL_WINDOW_FULLSCREEN) != 0) return D3DERR_NOTAVAILABLE;
+            m_Fullscreen = true;
+        } else {
+            // A display without a mode of the back buffer's size keeps its
+            // own: a borderless window covers it (also where no window
+            // manager would honour a full-screen request) and Present
+            // scales the picture into it.
+            SDL_Rect bounds;
+            if (SDL_GetDisplayBounds(display, &bounds) != 0) return D3DERR_NOTAVAILABLE;
+            SDL_SetWindowFullscreen(m_Window, 0);
+            SDL_SetWindowBordered(m_Window, SDL_FALSE);
+            SDL_SetWindowPosition(m_Window, bounds.x, bounds.y);
+            SDL_SetWindowSize(m_Window, bounds.w, bounds.h);
+            SDL_RaiseWindow(m_Window);
+        }
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -207,6 +221,10 @@ HRESULT GLDevice::Create(HWND window, D3DPRESENT_PARAMETERS* pp) {
     SetDefaults();
     BindTargets();
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return D3DERR_NOTAVAILABLE;
+    m_WindowAllowed = WindowCanHoldBackBuffer();
+    SDL_GL_GetDrawableSize(m_Window, &m_DrawableW, &m_DrawableH);
+    m_Direct = m_WindowAllowed && m_DrawableW == (int)pp->BackBufferWidth && m_DrawableH == (int)pp->BackBufferHeight;
+    BindTargets();
     return S_OK;
 }
 
@@ -235,6 +253,7 @@ GLDevice::~GLDevice() {
         glDeleteSamplers(D3D_MAX_STAGES, m_Samplers);
     }
     if (m_Fullscreen && alive) SDL_SetWindowFullscreen(m_Window, 0);
+    PlatformSetPointerScale(1.0f);
     m_Ctx->Release();
     m_D3D->Release();
 }
@@ -294,116 +313,6 @@ void GLDevice::SetDefaults() {
         m_SamplerDirty[s] = true;
     }
     m_Viewport = {0, 0, m_PP.BackBufferWidth, m_PP.BackBufferHeight, 0.0f, 1.0f};
-}
-
-void GLDevice::BindTargets() {
-    glBindFramebuffer(GL_FRAMEBUFFER, m_FBO);
-    if (!m_TargetsDirty) return;
-    m_TargetsDirty = false;
-    GLSurface* rt = m_RenderTarget;
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rt ? rt->texture->id : 0,
-                           rt ? rt->level : 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                              m_DepthSurface ? m_DepthSurface->depth : 0);
-}
-
-HRESULT GLDevice::Clear(DWORD count, const void* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
-    if (!(flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))) return D3DERR_INVALIDCALL;
-    if (((flags & D3DCLEAR_ZBUFFER) || (flags & D3DCLEAR_STENCIL)) && !m_DepthSurface) return D3DERR_INVALIDCALL;
-    MakeCurrent();
-    BindTargets();
-    float c[4];
-    ColorToFloats(color, c);
-    bool alpha = m_RenderTarget && HasAlpha(m_RenderTarget->texture->format);
-    glClearColor(c[0], c[1], c[2], alpha ? c[3] : 1.0f);
-    glClearDepth(z);
-    glClearStencil((GLint)stencil);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xFF);
-    GLbitfield mask = 0;
-    if (flags & D3DCLEAR_TARGET) mask |= GL_COLOR_BUFFER_BIT;
-    if (flags & D3DCLEAR_ZBUFFER) mask |= GL_DEPTH_BUFFER_BIT;
-    if (flags & D3DCLEAR_STENCIL) mask |= GL_STENCIL_BUFFER_BIT;
-    glEnable(GL_SCISSOR_TEST);
-    const RECT* r = static_cast<const RECT*>(rects);
-    if (count == 0 || !r) {
-        glScissor((GLint)m_Viewport.X, (GLint)m_Viewport.Y, (GLsizei)m_Viewport.Width, (GLsizei)m_Viewport.Height);
-        glClear(mask);
-    } else {
-        for (DWORD i = 0; i < count; i++) {
-            if (r[i].right <= r[i].left || r[i].bottom <= r[i].top) continue;
-            glScissor(r[i].left, r[i].top, r[i].right - r[i].left, r[i].bottom - r[i].top);
-            glClear(mask);
-        }
-    }
-    glDisable(GL_SCISSOR_TEST);
-    return S_OK;
-}
-
-HRESULT GLDevice::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
-    if (m_InScene) return D3DERR_INVALIDCALL;
-    MakeCurrent();
-    int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(m_Window, &dw, &dh);
-    if (dw != m_DrawableW || dh != m_DrawableH) {
-        // Binding the context again makes the GL driver take the window's
-        // new size for the default framebuffer.
-        SDL_GL_MakeCurrent(m_Window, nullptr);
-        SDL_GL_MakeCurrent(m_Window, m_Context);
-        m_DrawableW = dw;
-        m_DrawableH = dh;
-    }
-    // The back buffer keeps its size; the window shows it stretched, top
-    // row at the top.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_FBO);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_BackBufferTexture->id, 0);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glBlitFramebuffer(0, 0, (GLint)m_PP.BackBufferWidth, (GLint)m_PP.BackBufferHeight, 0, dh, dw, 0,
-                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    if (m_Capture) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        glReadBuffer(GL_BACK);
-        std::vector<uint8_t> rgba((size_t)dw * dh * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, dw, dh, GL_BGRA, GL_UNSIGNED_BYTE, rgba.data());
-        m_WindowPixels.assign((size_t)dw * dh, 0);
-        for (int y = 0; y < dh; y++)
-            std::memcpy(&m_WindowPixels[(size_t)y * dw], &rgba[(size_t)(dh - 1 - y) * dw * 4], (size_t)dw * 4);
-        m_WindowW = dw;
-        m_WindowH = dh;
-    }
-    SDL_GL_SwapWindow(m_Window);
-    m_TargetsDirty = true;
-    glBindFramebuffer(GL_FRAMEBUFFER, m_FBO);
-    BindTargets();
-    return S_OK;
-}
-
-HRESULT GLDevice::ReadTarget(int x, int y, int w, int h, D3DCOLOR* out) {
-    if (!out || w <= 0 || h <= 0 || !m_RenderTarget) return D3DERR_INVALIDCALL;
-    if (x < 0 || y < 0 || x + w > m_RenderTarget->Width() || y + h > m_RenderTarget->Height())
-        return D3DERR_INVALIDCALL;
-    MakeCurrent();
-    BindTargets();
-    glFinish();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(x, y, w, h, GL_BGRA, GL_UNSIGNED_BYTE, out);
-    if (!HasAlpha(m_RenderTarget->texture->format))
-        for (int i = 0; i < w * h; i++) out[i] |= 0xFF000000u;
-    return S_OK;
-}
-
-HRESULT GLDevice::ReadWindow(int x, int y, int w, int h, D3DCOLOR* out, int* dw, int* dh) {
-    if (dw) *dw = m_WindowW;
-    if (dh) *dh = m_WindowH;
-    if (!out || w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > m_WindowW || y + h > m_WindowH) return E_FAIL;
-    for (int r = 0; r < h; r++)
-        std::memcpy(out + (size_t)r * w, &m_WindowPixels[(size_t)(y + r) * m_WindowW + x], (size_t)w * 4);
-    return S_OK;
 }
 
 namespace {

@@ -179,11 +179,14 @@ Program* GLDevice::GetProgram() {
 
 bool GLDevice::PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride) {
     MakeCurrent();
+    if (m_RenderTarget == m_BackBuffer) NoteBackBufferRead();
     BindTargets();
     Program* prog = GetProgram();
     if (!prog) return false;
     glUseProgram(prog->id);
-    glViewport((GLint)m_Viewport.X, (GLint)m_Viewport.Y, (GLsizei)m_Viewport.Width, (GLsizei)m_Viewport.Height);
+    const bool window = TargetIsWindow();
+    glViewport((GLint)m_Viewport.X, TargetRow((int)m_Viewport.Y, (int)m_Viewport.Height), (GLsizei)m_Viewport.Width,
+               (GLsizei)m_Viewport.Height);
     glDepthRange(m_Viewport.MinZ, m_Viewport.MaxZ);
 
     // Output merger.
@@ -204,6 +207,7 @@ bool GLDevice::PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride) {
     bool targetAlpha = m_RenderTarget && HasAlpha(m_RenderTarget->texture->format);
     glColorMask((cw & 1) != 0, (cw & 2) != 0, (cw & 4) != 0, (cw & 8) != 0 && targetAlpha);
     bool depth = m_RS[D3DRS_ZENABLE] != 0 && m_DepthSurface;
+    if (depth) ClearDepthNow(m_DepthSurface);
     if (depth) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(CmpToGL(m_RS[D3DRS_ZFUNC]));
@@ -211,9 +215,9 @@ bool GLDevice::PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride) {
         glDisable(GL_DEPTH_TEST);
     }
     glDepthMask(depth && m_RS[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-    // Rows are stored top first, so a triangle clockwise on the Direct3D
-    // screen is counter-clockwise to GL.
-    glFrontFace(GL_CCW);
+    // Texture rows are stored top first, so a triangle clockwise on the
+    // Direct3D screen is counter-clockwise to GL there; the window keeps it.
+    glFrontFace(window ? GL_CW : GL_CCW);
     if (m_RS[D3DRS_CULLMODE] == D3DCULL_NONE) {
         glDisable(GL_CULL_FACE);
     } else {
@@ -269,6 +273,7 @@ bool GLDevice::PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride) {
     // Uniforms.
     glUniform4f(prog->Loc("qm_Viewport"), (float)m_Viewport.X, (float)m_Viewport.Y, (float)m_Viewport.Width,
                 (float)m_Viewport.Height);
+    glUniform1f(prog->Loc("qm_TargetFlip"), window ? -1.0f : 1.0f);
     glUniform1i(prog->Loc("qm_AlphaTest"), m_RS[D3DRS_ALPHATESTENABLE] ? 1 : 0);
     glUniform1i(prog->Loc("qm_AlphaFunc"), (GLint)m_RS[D3DRS_ALPHAFUNC]);
     glUniform1i(prog->Loc("qm_AlphaRef"), (GLint)(m_RS[D3DRS_ALPHAREF] & 0xff));

@@ -19,6 +19,7 @@ out vec2 vTex1;
 out vec3 vNormal;
 out vec3 vView;
 uniform vec4 qm_Viewport;
+uniform float qm_TargetFlip;
 uniform vec4 qm_VC[256];
 vec4 mul(vec4 v, mat4 m) { return m * v; }
 vec4 mul(mat4 m, vec4 v) { return v * m; }
@@ -33,10 +34,11 @@ const char* const kVertexEpilogue = R"(
 void main()
 {
     qm_main();
-    // Direct3D clip space to GL: rows stored top first, the half-pixel
-    // centre offset, depth 0..w to -w..w.
-    gl_Position.y = -gl_Position.y;
-    gl_Position.xy += vec2(1.0 / qm_Viewport.z, 1.0 / qm_Viewport.w) * gl_Position.w;
+    // Direct3D clip space to GL: the half-pixel centre offset, depth 0..w
+    // to -w..w, and rows top first in textures (qm_TargetFlip 1) or bottom
+    // first in the window (-1).
+    gl_Position.x += gl_Position.w / qm_Viewport.z;
+    gl_Position.y = qm_TargetFlip * (gl_Position.w / qm_Viewport.w - gl_Position.y);
     gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
 }
 )";

@@ -276,10 +276,11 @@ public:
                                  UINT startIndex, UINT count) override;
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride) override;
 
-    void MakeCurrent() {
-        m_Ctx->Use();
-    }
+    // False once the window (and with it the context) is gone.
+    bool MakeCurrent() { return m_Ctx->Use(); }
     void BindTargets();
+    // True while draws go straight into the window's framebuffer.
+    bool TargetIsWindow() const;
     HRESULT ReadTarget(int x, int y, int w, int h, D3DCOLOR* out);
     HRESULT ReadWindow(int x, int y, int w, int h, D3DCOLOR* out, int* dw, int* dh);
     void SetCapture(bool on) { m_Capture = on; }
@@ -303,6 +304,17 @@ private:
     GLuint FixedPixelShader();
     bool PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride);
     static GLenum PrimitiveMode(D3DPRIMITIVETYPE type, UINT count, GLsizei& vertices);
+    // Present path (D3D9Present.cpp).
+    bool WindowCanHoldBackBuffer() const;
+    // Moves the back buffer from the window into its texture; forGood keeps
+    // it there (the engine reads back-buffer pixels across Present).
+    void LeaveWindow(bool forGood);
+    // A draw or partial clear into the back buffer keeps what is there.
+    void NoteBackBufferRead();
+    // The GL row of a target rectangle's top row y (mirrored in the window).
+    int TargetRow(int y, int height) const;
+    // Runs a depth surface's deferred whole clear.
+    void ClearDepthNow(GLSurface* depth);
 
     IDirect3D9* m_D3D;
     SDL_Window* m_Window = nullptr;
@@ -322,6 +334,11 @@ private:
     GLSurface* m_RenderTarget = nullptr;
     GLSurface* m_DepthSurface = nullptr;
     bool m_TargetsDirty = true;
+    // The back buffer is drawn in the window (see D3D9Present.cpp); allowed
+    // while the window's format fits and nothing read across a Present.
+    bool m_Direct = false, m_WindowAllowed = false;
+    // A whole clear of the back buffer since the last Present.
+    bool m_BackBufferFresh = false;
     bool m_InScene = false;
     D3DVIEWPORT9 m_Viewport{};
 

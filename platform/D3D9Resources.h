@@ -146,6 +146,11 @@ public:
     int level = 0;
     GLuint depth = 0;
     int width = 0, height = 0;
+    // A depth surface's whole clear waits for the first draw that uses it.
+    bool clearPending = false;
+    GLbitfield clearMask = 0;
+    float clearZ = 1.0f;
+    DWORD clearStencil = 0;
 };
 
 // ---- Buffers ---------------------------------------------------------------------------

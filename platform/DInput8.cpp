@@ -205,6 +205,7 @@ public:
         m_Acquired = true;
         m_Lost = false;
         m_DX = m_DY = m_DZ = 0;
+        m_FracX = m_FracY = 0.0f;
         m_PressedSinceRead = 0;
         if (m_Kind == Kind::Mouse && m_Exclusive) SDL_SetRelativeMouseMode(SDL_TRUE);
         return DI_OK;
@@ -258,8 +259,15 @@ private:
             break;
         case SDL_MOUSEMOTION:
             if (m_Kind == Kind::Mouse && m_Acquired) {
-                m_DX += e.motion.xrel;
-                m_DY += e.motion.yrel;
+                // Window pixels to picture pixels, the remainder kept.
+                const float scale = PlatformGetPointerScale();
+                m_FracX += e.motion.xrel * scale;
+                m_FracY += e.motion.yrel * scale;
+                const long long dx = static_cast<long long>(m_FracX), dy = static_cast<long long>(m_FracY);
+                m_FracX -= static_cast<float>(dx);
+                m_FracY -= static_cast<float>(dy);
+                m_DX += dx;
+                m_DY += dy;
                 Signal();
             }
             break;
@@ -349,6 +357,7 @@ private:
     DWORD m_BufferSize = 0;
     bool m_AbsoluteAxes = false;
     long long m_DX = 0, m_DY = 0, m_DZ = 0;
+    float m_FracX = 0.0f, m_FracY = 0.0f;
     long long m_AbsX = 0, m_AbsY = 0, m_AbsZ = 0;
     unsigned m_Buttons = 0;
     unsigned m_PressedSinceRead = 0;  // buttons that went down since the last read

@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -594,41 +595,35 @@ HANDLE GetCurrentThread() {
     return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
 }
 
-DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
-    // Only the calling thread can be addressed on this platform. The mask
-    // covers the first 64 processors; a full earlier set is kept so that
-    // putting back the returned mask restores it exactly.
-    static thread_local cpu_set_t saved;
-    static thread_local DWORD_PTR savedMask = 0;
+DWORD_PTR SetThreadAffinityMask(HANDLE, DWORD_PTR mask) {
+    // The engine pins its thread around each clock read because processors'
+    // own counters once disagreed. The monotonic clock behind the counter
+    // reads alike on every processor, so the thread is not moved: the call
+    // keeps its contract (the previous mask comes back, a zero mask fails)
+    // as a record per thread, without the system calls and migrations a
+    // real pin would cost every frame.
+    static thread_local DWORD_PTR current = 0;
     constexpr int kBits = static_cast<int>(sizeof(DWORD_PTR) * 8);
     if (mask == 0) return 0;
-
-    cpu_set_t current;
-    CPU_ZERO(&current);
-    if (pthread_getaffinity_np(pthread_self(), sizeof(current), &current) != 0)
-        return mask;  // affinity is not ours to change here; pretend nothing moved
-    DWORD_PTR previous = 0;
-    for (int i = 0; i < kBits; ++i)
-        if (CPU_ISSET(i, &current)) previous |= DWORD_PTR(1) << i;
-    if (previous == 0) previous = ~DWORD_PTR(0);
-
-    cpu_set_t wanted;
-    if (savedMask != 0 && mask == savedMask) {
-        wanted = saved;
-    } else {
-        CPU_ZERO(&wanted);
-        for (int i = 0; i < kBits; ++i)
-            if (mask & (DWORD_PTR(1) << i)) CPU_SET(i, &wanted);
+    if (current == 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (pthread_getaffinity_np(pthread_self(), sizeof(set), &set) == 0)
+            for (int i = 0; i < kBits; ++i)
+                if (CPU_ISSET(i, &set)) current |= DWORD_PTR(1) << i;
+        if (current == 0) current = ~DWORD_PTR(0);
     }
-    if (pthread_setaffinity_np(pthread_self(), sizeof(wanted), &wanted) != 0) {
-        // The processor is not available to us (a restricted CPU set): the
-        // thread stays where it was, which is harmless for a clock read.
-        return previous;
-    }
-    saved = current;
-    savedMask = previous;
+    const DWORD_PTR previous = current;
+    current = mask;
     return previous;
 }
+
+namespace {
+std::atomic<float> g_PointerScale{1.0f};
+}  // namespace
+
+void PlatformSetPointerScale(float scale) { g_PointerScale = scale > 0.0f ? scale : 1.0f; }
+float PlatformGetPointerScale() { return g_PointerScale; }
 
 DWORD timeGetTime() {
     if (g_TestClock) return static_cast<DWORD>(g_TestClock() / 1000);

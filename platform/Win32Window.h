@@ -146,6 +146,12 @@ void PlatformRemoveEventListener(int id);
 // Pulls pending SDL events into the message queue without handing any
 // message out (devices call it before reading their state).
 void PlatformPumpEvents();
+// Back-buffer pixels per window pixel of mouse motion: the OpenGL device
+// sets it while it shows the picture scaled into the window (full screen on
+// a display that kept its own size), so that the mouse maps to the picture;
+// 1 otherwise.
+void PlatformSetPointerScale(float scale);
+float PlatformGetPointerScale();
 // Text conversion between the program's code page (Windows-1251) and the
 // UTF-8 that SDL speaks; characters the other side lacks are dropped.
 std::string PlatformUtf8ToCp1251(const char* utf8);

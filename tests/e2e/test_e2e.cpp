@@ -212,7 +212,7 @@ protected:
             Xdo("mousemove_relative -- -400 -400");
             std::this_thread::sleep_for(60ms);
         }
-        const double scale = 1.0 + m_Sensitivity;
+        const double scale = (1.0 + m_Sensitivity) / m_PictureScale;
         Xdo("mousemove_relative -- " + std::to_string(static_cast<int>(std::lround(x / scale))) + " " +
             std::to_string(static_cast<int>(std::lround(y / scale))));
         std::this_thread::sleep_for(150ms);
@@ -279,6 +279,8 @@ protected:
     fs::path m_Interfaces;
     std::string m_Window;
     double m_Sensitivity = 0.5;
+    // Screen pixels per picture pixel where the picture is shown scaled.
+    double m_PictureScale = 1.0;
     std::vector<fs::path> m_Shots;
 };
 
@@ -479,4 +481,81 @@ TEST_F(EndToEnd, MeasureStartUpAndMenuFrameRate) {
     };
     std::printf("[figures] median of %d runs: first frame %.3f s, main menu shown %.3f s, %.1f fps\n", runs,
                 median(firstFrames), median(menus), median(rates));
+}
+
+namespace {
+
+// The main menu as the screen shows it: the start-up picture skipped, the
+// menu settled, the X screen (or the window) shot into a file.
+class MenuShot : public EndToEnd {
+protected:
+    Frame ShowMenu(GameProcess& game) {
+        if (!FindWindow()) ADD_FAILURE() << "the game window did not appear";
+        Frame first = WaitSettled(nullptr);
+        if (first.samples.empty()) ADD_FAILURE() << "no picture";
+        Key("space");
+        Frame menu = WaitSettled(&first);
+        if (menu.samples.empty()) ADD_FAILURE() << "the main menu did not come";
+        if (!game.Running()) ADD_FAILURE() << "the game ended";
+        return menu;
+    }
+    void WriteSettings(int fullScreen) {
+        std::ofstream cfg(m_Dir / "quillmar.cfg", std::ios::binary);
+        cfg << "ScreenWidth 640\r\nScreenHeight 480\r\nFullScreen " << fullScreen
+            << "\r\nBitsPerPixel 16\r\n\r\nChannels 2\r\nFrequency 22050\r\nBitRate 8\r\n\r\n"
+               "MusicVolume 0.50\r\nSoundVolume 0.50\r\nMotionBlur 0.00\r\nMouse 0.50\r\nUseMouse 1\r\n"
+               "TwoPlayers 0\r\nAllLevels 0\r\n";
+    }
+    void Quit(GameProcess& game) {
+        Key("Escape");
+        EXPECT_TRUE(game.Wait(10s)) << "Esc on the main menu did not end the game";
+    }
+};
+
+}  // namespace
+
+// Full screen on a display that cannot switch to 640 x 480 (Xvfb has only
+// its own 1280 x 1024): the whole menu, twice its size with black bars
+// above and below, read back from the X screen; a click lands on a button.
+TEST_F(MenuShot, FullScreenOnALargerDisplayShowsTheWholeMenuAndTheMouseMapsToIt) {
+    // The menu in a window of its own size, for comparison.
+    fs::path windowed = m_Dir / "menu_windowed.png";
+    {
+        WriteSettings(0);
+        m_SwapLog = m_Dir / "frames_windowed.txt";
+        GameProcess game(m_Dir, m_SwapLog);
+        ShowMenu(game);
+        Shell("import -window " + m_Window + " " + windowed.string() + " 2>/dev/null");
+        Quit(game);
+    }
+    ASSERT_TRUE(fs::exists(windowed));
+    m_Window.clear();
+    WriteSettings(1);
+    m_SwapLog = m_Dir / "frames_full.txt";
+    GameProcess game(m_Dir, m_SwapLog);
+    m_Screen = ShowMenu(game);
+    const fs::path screen = m_Dir / "menu_full_screen.png";
+    Shell("import -window root " + screen.string() + " 2>/dev/null");
+    ASSERT_TRUE(fs::exists(screen));
+    EXPECT_EQ("1280x1024", Shell("identify -format '%wx%h' " + screen.string()));
+    // Black bars of 32 rows above and below the picture.
+    for (const char* bar : {"1280x30+0+0", "1280x30+0+994"}) {
+        const std::string mean =
+            Shell("convert " + screen.string() + " -crop " + bar + " +repage -format '%[fx:maxima]' info:");
+        EXPECT_LT(std::atof(mean.c_str()), 0.02) << "bar " << bar << " is not black";
+    }
+    // The picture between them is the windowed menu at twice the size.
+    const fs::path picture = m_Dir / "menu_full_screen_picture.png";
+    Shell("convert " + screen.string() + " -crop 1280x960+0+32 +repage -resize 640x480! " + picture.string());
+    const std::string rmse = Shell("compare -metric RMSE " + picture.string() + " " + windowed.string() +
+                                   " null: 2>&1 | sed 's/.*(\\(.*\\))/\\1/'");
+    EXPECT_LT(std::atof(rmse.c_str()), 0.06) << "the full-screen picture differs from the menu: " << rmse;
+    // A click on "options" through the scaled picture opens the options.
+    m_PictureScale = 2.0;
+    Click("main.int", "options");
+    Settle("options");
+    Shot("full_screen_options");
+    Click("options.int", "menu");
+    Settle("back from the options");
+    Quit(game);
 }

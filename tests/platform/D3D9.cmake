@@ -7,3 +7,7 @@ qm_add_test(D3D9DisplayTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/D3D9DisplayTest.cpp
   LIBS qm_platform
   LABELS display)
+qm_add_test(D3D9PresentDisplayTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/D3D9PresentDisplayTest.cpp
+  LIBS qm_platform
+  LABELS display)
