@@ -270,7 +270,7 @@ void CKShipRenderer::UpdateLayerTransition(float dt) {
         PlaceWall(0, false);
         return;
     }
-    const float speed = std::max(m_TransitionNew->GetMaxSpeed(), kMinWallSpeed);
+    const float speed = m_TransitionNew->GetWallSpeed();
     m_WallX -= speed * dt;
     PlaceWall(TruncToInt(m_WallX), true);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/ui/KInterface.h"
+#include "game/play/KBackLayers.h"
 #include "game/play/KBonus.h"
 #include "game/play/KSprite2D.h"
 #include "platform/D3DX9Math.h"
@@ -140,8 +141,9 @@ public:
     float GetWallX() const { return m_WallX; }
 
     // Slowest the transition wall moves, so that a layer set that does not
-    // scroll still gets its old set out of the way.
-    static constexpr float kMinWallSpeed = 64.0f;
+    // scroll still gets its old set out of the way; the incoming set's still
+    // layers arrive at the same speed (CKBackLayers::GetWallSpeed).
+    static constexpr float kMinWallSpeed = ::kMinWallSpeed;
     // The most explosions, and the most wrecks, a level pools.
     static constexpr size_t kMaxPoolSize = 4096;
 
