@@ -151,8 +151,22 @@ public:
     void SetSpline(CKSpline* spline) { m_Spline = spline; }
     CKSpline* GetSpline() const { return m_Spline; }
     float GetPathDistance() const { return m_PathDistance; }
-    void SetTargetPoint(const D3DXVECTOR2& p) { m_TargetPoint = p; }
+    // The point behaviour 9 steers to. A ship that was given none takes the
+    // nearest player's position (or the point straight left of it) the first
+    // time it seeks.
+    void SetTargetPoint(const D3DXVECTOR2& p) {
+        m_TargetPoint = p;
+        m_HasTarget = true;
+    }
     const D3DXVECTOR2& GetTargetPoint() const { return m_TargetPoint; }
+    bool HasTargetPoint() const { return m_HasTarget; }
+    // A ship that left the play area: the world removes it without
+    // explosion, wreck or bonus.
+    void SetDeparted() {
+        m_Departed = true;
+        m_Health = -100.0f;
+    }
+    bool IsDeparted() const { return m_Departed; }
     void SetOrbit(bool on, float radius, float angle) {
         m_OrbitMode = on;
         if (on) {
@@ -196,6 +210,8 @@ private:
     float m_Acceleration = 0.0f;
     float m_Threshold = 0.3f;
     D3DXVECTOR2 m_TargetPoint{0.0f, 0.0f};
+    bool m_HasTarget = false;
+    bool m_Departed = false;
     std::vector<CollisionCircle> m_Circles;
     bool m_Projectile = false;
     bool m_Blink = false;

@@ -116,6 +116,7 @@ public:
     void UpdateDebugLine();
 
     bool IsFinished() const { return m_Finished; }
+    void SetFinished(bool finished) { m_Finished = finished; }
     int GetFadeState() const { return m_FadeState; }
     float GetFadeTimer() const { return m_FadeTimer; }
     float GetClock() const { return m_Clock; }

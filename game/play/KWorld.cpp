@@ -1,5 +1,14 @@
 #include "game/play/KWorld.h"
 
+#include <algorithm>
+
+#include "engine/core/KCommandManager.h"
+#include "engine/core/KConfig.h"
+#include "engine/core/KLog.h"
+#include "game/play/KBonus.h"
+#include "game/play/KShip.h"
+#include "game/play/KShipRenderer.h"
+
 std::vector<CKShip*> g_Enemies;
 std::vector<CKShip*> g_PendingEnemies;
 std::vector<CKShip*> g_Player1Wingmen;
@@ -32,13 +41,206 @@ float g_Player2Reach = 0.0f;
 float g_Player1CarriedMass = 0.0f;
 float g_Player2CarriedMass = 0.0f;
 
-// Placeholder bodies: the world operations are being written.
-CKShip* CreateShip(int type, int owner, bool asWingman, bool pending) { return nullptr; }
-void UpdateShips(float dt) {}
-void UpdateShipList(std::vector<CKShip*>& list, bool isPlayerSide, float dt) {}
-void SpawnPlayer(int ignored, int player) {}
-void ChangePlayer1Ship(int type) {}
-void ChangePlayer2Ship(int type) {}
-void DeleteShipList(std::vector<CKShip*>& list) {}
-void ClearAllShips() {}
-void MoveShipList(std::vector<CKShip*>& dest, std::vector<CKShip*>& src) {}
+
+namespace {
+// Seconds a player waits without a ship before a life is spent (or the game
+// is lost).
+constexpr float kRespawnDelay = 2.0f;
+// Ships this far beyond an edge of the screen, moving away, have left the
+// play area for good.
+constexpr float kDepartMargin = 200.0f;
+constexpr float kShakePerLoss = 0.3f;
+constexpr float kMaxShake = 1.0f;
+
+// One player's share of the world state.
+struct PlayerSide {
+    CKShip*& ship;
+    std::vector<CKShip*>& wingmen;
+    int& lives;
+    float& respawnTimer;
+    int& flightState;
+    uint8_t& grab;
+};
+
+PlayerSide Player(int player) {
+    if (player == 2)
+        return {g_Player2Ship, g_Player2Wingmen, g_Player2Lives, g_Player2RespawnTimer, g_Player2FlightState,
+                g_Player2Grab};
+    return {g_Player1Ship, g_Player1Wingmen, g_Player1Lives, g_Player1RespawnTimer, g_Player1FlightState,
+            g_Player1Grab};
+}
+
+void DeleteShip(CKShip* ship) {
+    ship->CKSprite2D::Release();
+    delete ship;
+}
+
+// Off the left edge any ship is gone; beyond the other edges only one that
+// keeps moving away (ships enter from the right, top and bottom).
+bool HasLeftThePlayArea(const CKShip* ship) {
+    const D3DXVECTOR2& p = ship->GetPosition();
+    const D3DXVECTOR2& d = ship->GetDirection();
+    const float w = static_cast<float>(g_Config.ScreenWidth);
+    const float h = static_cast<float>(g_Config.ScreenHeight);
+    return p.x < -kDepartMargin || (p.x > w + kDepartMargin && d.x > 0.0f) ||
+           (p.y < -kDepartMargin && d.y < 0.0f) || (p.y > h + kDepartMargin && d.y > 0.0f);
+}
+
+void PostGameOver() {
+    g_CommandManager.PostCommand("change_game_mode", "end_game", "", 0);
+    g_CommandManager.PostCommand("change_game_mode", "game_on", "1", 0);
+    g_CommandManager.PostCommand("change_game_mode", "in_game", "1", 0);
+}
+
+void UpdatePlayerSide(int player, float dt) {
+    PlayerSide side = Player(player);
+    CKShipRenderer* screen = CKShipRenderer::GetInstance();
+    if (!side.ship) {
+        // Once the level has ended its fade and the next level's start run
+        // on their own: a respawn or a game over now would play into them.
+        if (screen->IsFinished()) return;
+        side.respawnTimer += dt;
+        if (side.respawnTimer < kRespawnDelay) return;
+        if (side.lives > 0) {
+            side.respawnTimer = 0.0f;
+            --side.lives;
+            if (player == 2) screen->SetPlayer2Lives(side.lives);
+            else screen->SetPlayer1Lives(side.lives);
+            SpawnPlayer(1, player);
+            screen->SetDrops(0.0f);
+        } else if (player == 1 && !(g_Config.TwoPlayers && g_Player2Lives > 0)) {
+            // The game is lost; no fade here, the front end fades on its own.
+            side.respawnTimer = 0.0f;
+            PostGameOver();
+        }
+        return;
+    }
+    if (side.ship->IsDead()) {
+        Log(player == 2 ? "22222222222\n" : "1111111111111\n");
+        g_ShakeAmount = std::min(g_ShakeAmount + kShakePerLoss, kMaxShake);
+        const D3DXVECTOR2 pos = side.ship->GetPosition();
+        screen->StartExplosion(side.ship->GetExplosionType(), pos);
+        screen->StartCorpse(side.ship->GetCorpseType(), pos);
+        DeleteShip(side.ship);
+        side.ship = nullptr;
+        for (CKShip* wingman : side.wingmen) {
+            screen->StartExplosion(wingman->GetExplosionType(), wingman->GetPosition());
+            DeleteShip(wingman);
+        }
+        side.wingmen.clear();
+        return;
+    }
+    side.ship->Update(dt);
+    if (side.ship->GetShieldState() != -1) side.ship->GetShieldSprite().Animate(dt);
+    UpdateShipList(side.wingmen, true, dt);
+}
+
+void ChangePlayerShip(int player, int type) {
+    CKShip* old = Player(player).ship;
+    if (!old) return;
+    const D3DXVECTOR2 pos = old->GetPosition();
+    const float health = old->GetHealth();
+    const int shieldState = old->GetShieldState();
+    const float shieldTime = old->GetShieldTime();
+    const float invulnerability = old->GetInvulnerability();
+    CKShip* ship = CreateShip(type, player, false, false);
+    ship->SetPosition(pos.x, pos.y);
+    ship->SetHealth(health);
+    ship->SetShield(shieldState, shieldTime);
+    ship->SetInvulnerable(invulnerability);
+}
+}  // namespace
+
+CKShip* CreateShip(int type, int owner, bool asWingman, bool pending) {
+    auto* ship = new CKShip(type, owner != 0);
+    if (owner == 1 || owner == 2) {
+        PlayerSide side = Player(owner);
+        if (!asWingman) {
+            if (side.ship) DeleteShip(side.ship);
+            side.ship = ship;
+        } else if (side.wingmen.size() >= kMaxWingmen) {
+            delete ship;
+            return nullptr;
+        } else {
+            side.wingmen.push_back(ship);
+        }
+    } else {
+        (pending ? g_PendingEnemies : g_Enemies).push_back(ship);
+    }
+    return ship;
+}
+
+void UpdateShipList(std::vector<CKShip*>& list, bool isPlayerSide, float dt) {
+    CKShipRenderer* screen = CKShipRenderer::GetInstance();
+    for (size_t i = 0; i < list.size();) {
+        CKShip* ship = list[i];
+        if (!ship->IsDead()) {
+            ship->Update(dt);
+            if (HasLeftThePlayArea(ship)) ship->SetDeparted();
+            if (ship->GetShieldState() != -1) ship->GetShieldSprite().Animate(dt);
+            ++i;
+            continue;
+        }
+        const D3DXVECTOR2 pos = ship->GetPosition();
+        if (pos.x > -kDepartMargin && !ship->IsDeparted()) {
+            screen->StartExplosion(ship->GetExplosionType(), pos);
+            screen->StartCorpse(ship->GetCorpseType(), pos);
+            if (!isPlayerSide && !ship->IsProjectile()) DropBonus(screen->ChooseBonusToDrop(), &pos);
+        }
+        const int next = NextShipForm(ship);
+        if (next == -1) {
+            DeleteShip(ship);
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        auto* replacement = new CKShip(next, false);
+        replacement->SetPosition(pos.x, pos.y);
+        replacement->SetDirection(ship->GetDirection());
+        replacement->SetBehaviour(ship->GetBehaviour());
+        replacement->SetThreshold(ship->GetThreshold());
+        delete ship;
+        list[i] = replacement;
+        ++i;
+    }
+}
+
+void UpdateShips(float dt) {
+    UpdateShipList(g_Enemies, false, dt);
+    MoveShipList(g_Enemies, g_PendingEnemies);
+    UpdatePlayerSide(1, dt);
+    if (g_Config.TwoPlayers) UpdatePlayerSide(2, dt);
+}
+
+void SpawnPlayer(int /*ignored*/, int player) {
+    CKShip* ship = CreateShip(3, player, false, false);
+    const int third = g_Config.ScreenHeight / 3;
+    ship->SetPosition(-200.0f, static_cast<float>(player == 2 ? 2 * g_Config.ScreenHeight / 3 : third));
+    ship->SetDirection(D3DXVECTOR2(1.0f, 0.0f));
+    ship->SetInvulnerable(2.0f);
+    PlayerSide side = Player(player);
+    side.flightState = 0;
+    side.grab = 0;
+}
+
+void ChangePlayer1Ship(int type) { ChangePlayerShip(1, type); }
+void ChangePlayer2Ship(int type) { ChangePlayerShip(2, type); }
+
+void DeleteShipList(std::vector<CKShip*>& list) {
+    for (CKShip* ship : list) DeleteShip(ship);
+    list.clear();
+}
+
+void ClearAllShips() {
+    DeleteShipList(g_Enemies);
+    DeleteShipList(g_Player1Wingmen);
+    if (g_Player1Ship) DeleteShip(g_Player1Ship);
+    g_Player1Ship = nullptr;
+    DeleteShipList(g_Player2Wingmen);
+    if (g_Player2Ship) DeleteShip(g_Player2Ship);
+    g_Player2Ship = nullptr;
+}
+
+void MoveShipList(std::vector<CKShip*>& dest, std::vector<CKShip*>& src) {
+    dest.insert(dest.end(), src.begin(), src.end());
+    src.clear();
+}
