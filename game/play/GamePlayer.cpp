@@ -1,21 +1,239 @@
-#include "game/play/Game.h"
+// Player control: the arrival and transformation of each player's ship, and
+// moving it by keyboard or mouse. Both players run the same machine on their
+// own state; one steers with the mouse and the other with the keyboard.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
-// Placeholder bodies: player control is being written.
-void Game::UpdatePlayer1(float dt) {}
-void Game::UpdatePlayer2(float dt) {}
-void Game::ControlPlayer1(float dt) {}
-void Game::ControlPlayer2(float dt) {}
-void Game::ReadPlayer1Keys() {}
-void Game::ReadPlayer2Keys() {}
-void Game::ReadPlayer1Mouse() {}
-void Game::ReadPlayer2Mouse() {}
-void Game::MovePlayer1ToPoint(int x, int y, float dt) {}
-void Game::MovePlayer2ToPoint(int x, int y, float dt) {}
-void MovePlayer1ByKeys(int axisX, int axisY, float dt) {}
-void MovePlayer2ByKeys(int axisX, int axisY, float dt) {}
-void StartPlayer1Fire() {}
-void StartPlayer2Fire() {}
-void StopPlayer1Fire() {}
-void StopPlayer2Fire() {}
-void SetPlayer1WingmenCentre() {}
-void SetPlayer2WingmenCentre() {}
+#include "engine/core/KCommandManager.h"
+#include "engine/core/KConfig.h"
+#include "engine/core/KParser.h"
+#include "game/play/Game.h"
+#include "game/play/KShip.h"
+#include "game/play/KWorld.h"
+
+namespace {
+// The fly-in ends, and the landing form takes over, at this x.
+constexpr float kArrivalX = 200.0f;
+constexpr float kMaxFlyInStep = 0.1f;
+// Ship types of the arrival and transformation.
+constexpr int kLandingType = 4;
+constexpr int kPlayingType = 0;
+constexpr int kTransformingType = 5;
+
+struct PlayerControl {
+    CKShip*& ship;
+    std::vector<CKShip*>& wingmen;
+    int& state;
+    float& x;  // keyboard axis or mouse target
+    float& y;
+    int& savedType;
+    void (*change)(int type);
+};
+
+// Plays the ship's second sprite (the arrival or transformation) once.
+void PlaySpriteOnce(CKShip* ship) {
+    std::vector<SpriteInstance>& sprites = ship->GetSpriteInstances();
+    if (sprites.size() >= 2) sprites[1].sprite.SetOneShot(true, true);
+}
+
+// The second sprite has played to its end. A ship without one has nothing
+// to wait for.
+bool HasSpriteFinished(CKShip* ship) {
+    std::vector<SpriteInstance>& sprites = ship->GetSpriteInstances();
+    return sprites.size() < 2 || !sprites[1].sprite.IsPlaying();
+}
+
+int TransformedType(int savedType) {
+    switch (savedType) {
+        case 7: return 9;
+        case 8: return 10;
+        default: return 6;
+    }
+}
+
+// Returns true when the player's device is read and the ship moved.
+bool StepFlightState(PlayerControl p, float dt) {
+    CKShip* ship = p.ship;
+    if (!ship) return false;
+    switch (p.state) {
+        case kFlightFlyIn: {
+            const D3DXVECTOR2 pos = ship->GetPosition();
+            const float x = pos.x + ship->GetSpeed() * std::min(dt, kMaxFlyInStep);
+            ship->SetPosition(x, pos.y);
+            if (x < kArrivalX) return false;
+            p.state = kFlightArriving;
+            ship->SetPosition(kArrivalX, pos.y);
+            p.change(kLandingType);
+            PlaySpriteOnce(p.ship);
+            return false;
+        }
+        case kFlightTransformRequested: {
+            const int type = ship->GetType();
+            if (type == 0 || type == 7 || type == 8) {
+                p.state = kFlightTransforming;
+                p.savedType = type;
+                p.change(kTransformingType);
+                PlaySpriteOnce(p.ship);
+            }
+            return true;
+        }
+        case kFlightArriving:
+            if (HasSpriteFinished(ship)) {
+                p.state = kFlightPlaying;
+                p.change(kPlayingType);
+            }
+            return false;
+        case kFlightPlaying:
+        case kFlightPlayingTransformed:
+            return true;
+        case kFlightTransforming:
+            if (HasSpriteFinished(ship)) {
+                p.state = kFlightPlayingTransformed;
+                p.change(TransformedType(p.savedType));
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+void SetFire(CKShip* ship, std::vector<CKShip*>& wingmen, bool fire) {
+    if (!ship) return;
+    ship->SetFire(fire);
+    for (CKShip* wingman : wingmen) wingman->SetFire(fire);
+}
+
+void SetWingmenCentre(CKShip* ship, std::vector<CKShip*>& wingmen) {
+    if (!ship) return;
+    for (CKShip* wingman : wingmen) wingman->SetOrbitCentre(ship->GetPosition());
+}
+
+// Keeps the ship's circle on the screen; when the ship is wider than the
+// screen the far bound wins.
+void PlaceOnScreen(CKShip* ship, std::vector<CKShip*>& wingmen, float x, float y) {
+    const float r = ship->GetRadius();
+    x = std::min(std::max(x, r), static_cast<float>(g_Config.ScreenWidth) - r);
+    y = std::min(std::max(y, r), static_cast<float>(g_Config.ScreenHeight) - r);
+    ship->SetPosition(x, y);
+    SetWingmenCentre(ship, wingmen);
+}
+
+void MoveByKeys(CKShip* ship, std::vector<CKShip*>& wingmen, int ax, int ay, float dt) {
+    if (!ship) return;
+    const D3DXVECTOR2 p = ship->GetPosition();
+    const float s = ship->GetSpeed();
+    PlaceOnScreen(ship, wingmen, p.x + (static_cast<float>(ax) * dt) * s, p.y + (static_cast<float>(ay) * dt) * s);
+}
+
+// An exponential approach to the pointer. The share of the offset covered
+// in one step is capped at all of it: beyond that the ship would overshoot
+// the pointer and, past twice, swing ever wider.
+void MoveToPoint(CKShip* ship, std::vector<CKShip*>& wingmen, int tx, int ty, float dt) {
+    if (!ship) return;
+    const D3DXVECTOR2 p = ship->GetPosition();
+    const float s = ship->GetSpeed();
+    const float ox = static_cast<float>(tx) - p.x;
+    const float oy = static_cast<float>(ty) - p.y;
+    const float f = std::min(std::sqrt(ox * ox + oy * oy), 0.2f);
+    const float share = dt * s * 0.1f * f;
+    float x = static_cast<float>(tx), y = static_cast<float>(ty);
+    if (share < 1.0f) {
+        x = p.x + ox * dt * s * 0.1f * f;
+        y = p.y + oy * dt * s * 0.1f * f;
+    }
+    PlaceOnScreen(ship, wingmen, x, y);
+}
+
+void ReadKeys(float& x, float& y) {
+    std::vector<CommandRecord>* list = g_CommandManager.GetCommands("keyboard");
+    if (!list) return;
+    for (const CommandRecord& record : *list) {
+        const bool down = record.param == "down";
+        if (!down && record.param != "up") continue;
+        if (record.name == "left") x = down ? -1.0f : 0.0f;
+        else if (record.name == "right") x = down ? 1.0f : 0.0f;
+        else if (record.name == "up") y = down ? -1.0f : 0.0f;
+        else if (record.name == "down") y = down ? 1.0f : 0.0f;
+    }
+}
+
+void ReadMouse(float& x, float& y) {
+    std::vector<CommandRecord>* list = g_CommandManager.GetCommands("mouse");
+    if (!list) return;
+    for (const CommandRecord& record : *list) {
+        if (record.name != "move") continue;
+        std::vector<std::string> pieces;
+        SplitList(record.param, pieces);
+        // A position without both coordinates is no position.
+        if (pieces.size() < 2) continue;
+        x = static_cast<float>(std::atoi(pieces[0].c_str()));
+        y = static_cast<float>(std::atoi(pieces[1].c_str()));
+    }
+}
+}  // namespace
+
+void Game::UpdatePlayer1(float dt) {
+    PlayerControl p{g_Player1Ship, g_Player1Wingmen, g_Player1FlightState, m_Player1X, m_Player1Y,
+                    m_Player1SavedType, ChangePlayer1Ship};
+    if (StepFlightState(p, dt)) ControlPlayer1(dt);
+}
+
+void Game::UpdatePlayer2(float dt) {
+    PlayerControl p{g_Player2Ship, g_Player2Wingmen, g_Player2FlightState, m_Player2X, m_Player2Y,
+                    m_Player2SavedType, ChangePlayer2Ship};
+    if (StepFlightState(p, dt)) ControlPlayer2(dt);
+}
+
+void Game::ControlPlayer1(float dt) {
+    if (g_Config.UseMouse == 0) {
+        ReadPlayer1Keys();
+        MovePlayer1ByKeys(static_cast<int>(m_Player1X), static_cast<int>(m_Player1Y), dt);
+    } else {
+        ReadPlayer1Mouse();
+        MovePlayer1ToPoint(static_cast<int>(m_Player1X), static_cast<int>(m_Player1Y), dt);
+    }
+}
+
+void Game::ControlPlayer2(float dt) {
+    if (g_Config.UseMouse != 0) {
+        ReadPlayer2Keys();
+        MovePlayer2ByKeys(static_cast<int>(m_Player2X), static_cast<int>(m_Player2Y), dt);
+    } else {
+        ReadPlayer2Mouse();
+        MovePlayer2ToPoint(static_cast<int>(m_Player2X), static_cast<int>(m_Player2Y), dt);
+    }
+}
+
+void Game::ReadPlayer1Keys() {
+    StartPlayer1Fire();
+    ReadKeys(m_Player1X, m_Player1Y);
+}
+
+void Game::ReadPlayer2Keys() {
+    StartPlayer2Fire();
+    ReadKeys(m_Player2X, m_Player2Y);
+}
+
+void Game::ReadPlayer1Mouse() {
+    StartPlayer1Fire();
+    ReadMouse(m_Player1X, m_Player1Y);
+}
+
+void Game::ReadPlayer2Mouse() {
+    StartPlayer2Fire();
+    ReadMouse(m_Player2X, m_Player2Y);
+}
+
+void Game::MovePlayer1ToPoint(int x, int y, float dt) { MoveToPoint(g_Player1Ship, g_Player1Wingmen, x, y, dt); }
+void Game::MovePlayer2ToPoint(int x, int y, float dt) { MoveToPoint(g_Player2Ship, g_Player2Wingmen, x, y, dt); }
+void MovePlayer1ByKeys(int axisX, int axisY, float dt) { MoveByKeys(g_Player1Ship, g_Player1Wingmen, axisX, axisY, dt); }
+void MovePlayer2ByKeys(int axisX, int axisY, float dt) { MoveByKeys(g_Player2Ship, g_Player2Wingmen, axisX, axisY, dt); }
+void StartPlayer1Fire() { SetFire(g_Player1Ship, g_Player1Wingmen, true); }
+void StartPlayer2Fire() { SetFire(g_Player2Ship, g_Player2Wingmen, true); }
+void StopPlayer1Fire() { SetFire(g_Player1Ship, g_Player1Wingmen, false); }
+void StopPlayer2Fire() { SetFire(g_Player2Ship, g_Player2Wingmen, false); }
+void SetPlayer1WingmenCentre() { SetWingmenCentre(g_Player1Ship, g_Player1Wingmen); }
+void SetPlayer2WingmenCentre() { SetWingmenCentre(g_Player2Ship, g_Player2Wingmen); }

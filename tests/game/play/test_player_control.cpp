@@ -1,0 +1,220 @@
+// Player control: the fly-in, arrival and transformation states, keyboard
+// and mouse steering with the screen clamp, the device of each player, the
+// fire flags and the wingmen's orbit centre.
+#include "game/play/Game.h"
+#include "tests/game/play/ShipTestSupport.h"
+
+namespace {
+
+class PlayerControl : public ShipTest {
+protected:
+    void SetUp() override {
+        ShipTest::SetUp();
+        for (int type : {0, 3, 4, 5, 6, 7, 8, 9, 10, 14}) g_ShipDefs[type] = MakeDef(type, 100, 100, 10, 5);
+        for (int type : {3, 4, 5}) AddSprites(type, 2);
+    }
+    static CKShip* Player(int player, int type, float x, float y, int state) {
+        CKShip* ship = CreateShip(type, player, false, false);
+        ship->SetPosition(x, y);
+        (player == 2 ? g_Player2FlightState : g_Player1FlightState) = state;
+        return ship;
+    }
+    static bool SecondSpritePlaying(CKShip* ship) { return ship->GetSpriteInstances()[1].sprite.IsPlaying(); }
+    static void FinishSecondSprite(CKShip* ship) { ship->GetSpriteInstances()[1].sprite.SetPlaying(false); }
+    static void Key(const char* action, const char* state) {
+        g_CommandManager.PostCommand("keyboard", action, state, 0);
+    }
+    Game m_Game;
+};
+
+TEST_F(PlayerControl, TheFlyInAdvancesByAtMostATenthOfASecond) {
+    Player(1, 3, -200, 160, kFlightFlyIn);
+    m_Game.UpdatePlayer1(0.5f);
+    EXPECT_FLOAT_EQ(g_Player1Ship->GetPosition().x, -190.0f);
+    EXPECT_EQ(g_Player1FlightState, kFlightFlyIn);
+}
+
+TEST_F(PlayerControl, ArrivalLandsAndBecomesThePlayingForm) {
+    Player(1, 3, 195, 160, kFlightFlyIn);
+    m_Game.UpdatePlayer1(0.1f);
+    EXPECT_EQ(g_Player1FlightState, kFlightArriving);
+    EXPECT_EQ(g_Player1Ship->GetType(), 4);
+    EXPECT_EQ(g_Player1Ship->GetPosition(), D3DXVECTOR2(200, 160));
+    EXPECT_TRUE(SecondSpritePlaying(g_Player1Ship));
+    m_Game.UpdatePlayer1(0.1f);
+    EXPECT_EQ(g_Player1FlightState, kFlightArriving);
+    FinishSecondSprite(g_Player1Ship);
+    m_Game.UpdatePlayer1(0.1f);
+    EXPECT_EQ(g_Player1FlightState, kFlightPlaying);
+    EXPECT_EQ(g_Player1Ship->GetType(), 0);
+}
+
+TEST_F(PlayerControl, FormsWithoutASecondSpriteMoveOnAtOnce) {
+    g_ShipDefs[4].sprites.clear();
+    g_ShipDefs[5].sprites.resize(1);
+    Player(1, 4, 200, 160, kFlightArriving);
+    m_Game.UpdatePlayer1(0.1f);
+    EXPECT_EQ(g_Player1FlightState, kFlightPlaying);
+    EXPECT_EQ(g_Player1Ship->GetType(), 0);
+    g_Player1FlightState = kFlightTransformRequested;
+    m_Game.UpdatePlayer1(0.1f);
+    EXPECT_EQ(g_Player1FlightState, kFlightTransforming);
+    m_Game.UpdatePlayer1(0.1f);
+    EXPECT_EQ(g_Player1FlightState, kFlightPlayingTransformed);
+    EXPECT_EQ(g_Player1Ship->GetType(), 6);
+}
+
+TEST_F(PlayerControl, TransformationOfEachForm) {
+    for (auto [from, to] : {std::pair{0, 6}, std::pair{7, 9}, std::pair{8, 10}}) {
+        Player(1, from, 300, 200, kFlightTransformRequested);
+        m_Game.UpdatePlayer1(0.1f);
+        EXPECT_EQ(g_Player1FlightState, kFlightTransforming);
+        EXPECT_EQ(m_Game.GetPlayer1SavedType(), from);
+        EXPECT_EQ(g_Player1Ship->GetType(), 5);
+        EXPECT_TRUE(SecondSpritePlaying(g_Player1Ship));
+        m_Game.UpdatePlayer1(0.1f);
+        EXPECT_EQ(g_Player1Ship->GetType(), 5);
+        FinishSecondSprite(g_Player1Ship);
+        m_Game.UpdatePlayer1(0.1f);
+        EXPECT_EQ(g_Player1FlightState, kFlightPlayingTransformed);
+        EXPECT_EQ(g_Player1Ship->GetType(), to);
+    }
+    // Another form keeps the request and stays under control.
+    g_Config.UseMouse = 0;
+    Player(1, 14, 300, 200, kFlightTransformRequested);
+    Key("right", "down");
+    m_Game.UpdatePlayer1(0.1f);
+    EXPECT_EQ(g_Player1FlightState, kFlightTransformRequested);
+    EXPECT_FLOAT_EQ(g_Player1Ship->GetPosition().x, 310.0f);
+}
+
+TEST_F(PlayerControl, OnlyTheControlledStatesReadTheDevice) {
+    g_Config.UseMouse = 0;
+    Key("right", "down");
+    for (int state : {0, 3, 9}) {
+        Player(1, 0, 300, 200, state);
+        m_Game.UpdatePlayer1(0.1f);
+        EXPECT_FLOAT_EQ(g_Player1Ship->GetPosition().x, 300.0f) << state;
+        EXPECT_FALSE(g_Player1Ship->GetFire()) << state;
+    }
+    for (int state : {4, 6}) {
+        Player(1, 0, 300, 200, state);
+        m_Game.UpdatePlayer1(0.1f);
+        EXPECT_FLOAT_EQ(g_Player1Ship->GetPosition().x, 310.0f) << state;
+        EXPECT_TRUE(g_Player1Ship->GetFire()) << state;
+    }
+}
+
+TEST_F(PlayerControl, KeysMoveAtTheShipSpeedDiagonalsIncluded) {
+    g_Config.UseMouse = 0;
+    Player(1, 0, 300, 200, kFlightPlaying);
+    Key("right", "down");
+    Key("up", "down");
+    m_Game.UpdatePlayer1(0.1f);
+    EXPECT_EQ(g_Player1Ship->GetPosition(), D3DXVECTOR2(310, 190));
+    // Within one frame the last record of an axis wins; "up" zeroes it.
+    g_CommandManager.Update();
+    Key("left", "down");
+    Key("right", "up");
+    m_Game.UpdatePlayer1(0.1f);
+    EXPECT_EQ(g_Player1Ship->GetPosition(), D3DXVECTOR2(310, 180));
+    EXPECT_EQ(m_Game.GetPlayer1X(), 0.0f);
+    EXPECT_EQ(m_Game.GetPlayer1Y(), -1.0f);
+}
+
+TEST_F(PlayerControl, TheShipStaysOnScreenAndAHugeOneSitsAtTheFarBound) {
+    g_Config.UseMouse = 0;
+    Player(1, 0, 12, 475, kFlightPlaying);
+    Key("left", "down");
+    Key("down", "down");
+    m_Game.UpdatePlayer1(0.1f);
+    EXPECT_EQ(g_Player1Ship->GetPosition(), D3DXVECTOR2(10, 470));
+    g_ShipDefs[0].radius = 400;
+    Player(1, 0, 300, 200, kFlightPlaying);
+    m_Game.UpdatePlayer1(0.1f);
+    EXPECT_EQ(g_Player1Ship->GetPosition(), D3DXVECTOR2(240, 80));
+}
+
+TEST_F(PlayerControl, TheMouseIsApproachedExponentially) {
+    Player(1, 0, 100, 100, kFlightPlaying);
+    g_CommandManager.PostCommand("mouse", "move", "300,200", 0);
+    m_Game.UpdatePlayer1(0.1f);
+    // 0.1 s * 100 px/s * 0.1 * 0.2: a fifth of the offset.
+    EXPECT_FLOAT_EQ(g_Player1Ship->GetPosition().x, 140.0f);
+    EXPECT_FLOAT_EQ(g_Player1Ship->GetPosition().y, 120.0f);
+    // No "move" record: the target stays, the ship keeps approaching.
+    g_CommandManager.Update();
+    m_Game.UpdatePlayer1(0.1f);
+    EXPECT_FLOAT_EQ(g_Player1Ship->GetPosition().x, 172.0f);
+}
+
+TEST_F(PlayerControl, AMovePositionWithoutBothCoordinatesIsIgnored) {
+    Player(1, 0, 100, 100, kFlightPlaying);
+    g_CommandManager.PostCommand("mouse", "move", "300,200", 0);
+    g_CommandManager.PostCommand("mouse", "move", "50", 0);
+    g_CommandManager.PostCommand("mouse", "move", "", 0);
+    g_CommandManager.PostCommand("mouse", "down", "0,7,7", 0);
+    m_Game.UpdatePlayer1(0.1f);
+    EXPECT_EQ(m_Game.GetPlayer1X(), 300.0f);
+    EXPECT_EQ(m_Game.GetPlayer1Y(), 200.0f);
+}
+
+TEST_F(PlayerControl, AFastShipLandsOnThePointerInsteadOfOvershooting) {
+    for (float speed : {400.0f, 600.0f, 1000.0f, 5000.0f}) {
+        g_ShipDefs[0].speed = speed;
+        Player(1, 0, 100, 100, kFlightPlaying);
+        g_CommandManager.PostCommand("mouse", "move", "300,200", 0);
+        for (int i = 0; i < 5; ++i) {
+            m_Game.UpdatePlayer1(0.1f);
+            EXPECT_LE(g_Player1Ship->GetPosition().x, 300.0f) << speed;
+            EXPECT_GE(g_Player1Ship->GetPosition().x, 100.0f) << speed;
+        }
+        EXPECT_NEAR(g_Player1Ship->GetPosition().x, 300.0f, 0.1f) << speed;
+        g_CommandManager.Update();
+    }
+}
+
+TEST_F(PlayerControl, EachPlayerUsesTheOtherDevice) {
+    g_Config.TwoPlayers = 1;
+    for (int useMouse : {1, 0}) {
+        g_Config.UseMouse = useMouse;
+        g_CommandManager.Clear();
+        Player(1, 0, 300, 100, kFlightPlaying);
+        Player(2, 0, 300, 300, kFlightPlaying);
+        Key("right", "down");
+        g_CommandManager.PostCommand("mouse", "move", "300,200", 0);
+        Game game;
+        game.UpdatePlayer1(0.1f);
+        game.UpdatePlayer2(0.1f);
+        CKShip* keyboard = useMouse ? g_Player2Ship : g_Player1Ship;
+        CKShip* mouse = useMouse ? g_Player1Ship : g_Player2Ship;
+        EXPECT_FLOAT_EQ(keyboard->GetPosition().x, 310.0f) << useMouse;
+        EXPECT_FLOAT_EQ(mouse->GetPosition().x, 300.0f) << useMouse;
+        EXPECT_NE(mouse->GetPosition().y, useMouse ? 100.0f : 300.0f) << useMouse;
+    }
+}
+
+TEST_F(PlayerControl, FireFlagsAndWingmenFollowThePlayer) {
+    g_Config.UseMouse = 0;
+    Player(1, 0, 300, 200, kFlightPlaying);
+    CKShip* wingman = CreateShip(14, 1, true, false);
+    Key("down", "down");
+    m_Game.UpdatePlayer1(0.1f);
+    EXPECT_TRUE(g_Player1Ship->GetFire());
+    EXPECT_TRUE(wingman->GetFire());
+    wingman->SetOrbit(true, 50, 0);
+    wingman->Update(0.0f);
+    EXPECT_EQ(wingman->GetPosition(), D3DXVECTOR2(300, 160));
+    StopPlayer1Fire();
+    EXPECT_FALSE(g_Player1Ship->GetFire());
+    EXPECT_FALSE(wingman->GetFire());
+    // Without a ship nothing happens.
+    StartPlayer2Fire();
+    SetPlayer2WingmenCentre();
+    MovePlayer2ByKeys(1, 1, 0.1f);
+    m_Game.MovePlayer2ToPoint(1, 1, 0.1f);
+    m_Game.UpdatePlayer2(0.1f);
+    EXPECT_EQ(g_Player2Ship, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+// The world: creating ships on either side, the wingman limit, updating the
+// lists, deaths and next forms, ships leaving the play area, respawn with
+// lives, game over, screen shake and the player ship changes.
+#include "tests/game/play/ShipTestSupport.h"
+
+namespace {
+
+class World : public ShipTest {
+protected:
+    void SetUp() override {
+        ShipTest::SetUp();
+        for (int type : {0, 3, 4, 5, 6, 14}) g_ShipDefs[type] = MakeDef(type, 100, 100, 10, 5);
+        for (int type : {1, 22, 23, 24}) g_ShipDefs[type] = MakeDef(type, 10, 100, 10, 1);
+    }
+    static void Kill(CKShip* ship) {
+        ship->SetHealth(-1);
+        ship->Update(0.0f);
+        ASSERT_TRUE(ship->IsDead());
+    }
+};
+
+TEST_F(World, CreateShipPutsShipsOnTheirSide) {
+    CKShip* p1 = CreateShip(0, 1, false, false);
+    EXPECT_EQ(g_Player1Ship, p1);
+    EXPECT_TRUE(p1->IsPlayer());
+    CKShip* again = CreateShip(0, 1, false, false);  // the old ship is deleted
+    EXPECT_EQ(g_Player1Ship, again);
+    CKShip* wingman = CreateShip(14, 2, true, false);
+    EXPECT_EQ(g_Player2Wingmen.back(), wingman);
+    CKShip* enemy = CreateShip(1, 0, false, false);
+    EXPECT_FALSE(enemy->IsPlayer());
+    EXPECT_EQ(g_Enemies.back(), enemy);
+    CKShip* pending = CreateShip(1, 7, false, true);
+    EXPECT_EQ(g_PendingEnemies.back(), pending);
+}
+
+TEST_F(World, TheTwentyFirstWingmanIsRefused) {
+    for (size_t i = 0; i < kMaxWingmen; ++i) ASSERT_NE(CreateShip(14, 1, true, false), nullptr);
+    EXPECT_EQ(CreateShip(14, 1, true, false), nullptr);
+    EXPECT_EQ(g_Player1Wingmen.size(), kMaxWingmen);
+}
+
+TEST_F(World, ADeadEnemyIsRemovedInTheUpdateAfterItsDeath) {
+    CKShip* enemy = Enemy(1, 300, 200);
+    enemy->SetHealth(-1);
+    UpdateShips(0.01f);  // flagged dead
+    ASSERT_EQ(g_Enemies.size(), 1u);
+    UpdateShips(0.01f);  // removed
+    EXPECT_TRUE(g_Enemies.empty());
+}
+
+TEST_F(World, NextFormsReplaceTheDeadShipInPlace) {
+    CKShip* enemy = Enemy(22, 300, 200);
+    enemy->SetBehaviour(kDash);
+    enemy->SetThreshold(0.5f);
+    enemy->SetDirection(D3DXVECTOR2(0, 1));
+    Kill(enemy);
+    UpdateShipList(g_Enemies, false, 0.01f);
+    ASSERT_EQ(g_Enemies.size(), 1u);
+    CKShip* next = g_Enemies[0];
+    EXPECT_EQ(next->GetType(), 23);
+    EXPECT_EQ(next->GetPosition(), D3DXVECTOR2(300, 200));
+    EXPECT_EQ(next->GetDirection(), D3DXVECTOR2(0, 1));
+    EXPECT_EQ(next->GetBehaviour(), kDash);
+    EXPECT_FLOAT_EQ(next->GetThreshold(), 0.5f);
+    EXPECT_FALSE(next->IsDead());
+    EXPECT_FLOAT_EQ(next->GetHealth(), 10.0f);  // its own definition
+    Kill(next);
+    UpdateShipList(g_Enemies, false, 0.01f);
+    ASSERT_EQ(g_Enemies[0]->GetType(), 24);
+    Kill(g_Enemies[0]);
+    UpdateShipList(g_Enemies, false, 0.01f);
+    EXPECT_TRUE(g_Enemies.empty());
+}
+
+TEST_F(World, TheLeftEdgeRule) {
+    CKShip* at = Enemy(1, -200, 200);
+    at->SetSpeed(0);
+    CKShip* beyond = Enemy(1, -200.5f, 200);
+    beyond->SetSpeed(0);
+    UpdateShips(0.01f);
+    EXPECT_FLOAT_EQ(at->GetHealth(), 10.0f);
+    EXPECT_FLOAT_EQ(beyond->GetHealth(), -100.0f);
+    EXPECT_TRUE(beyond->IsDeparted());
+    UpdateShips(0.01f);
+    UpdateShips(0.01f);
+    ASSERT_EQ(g_Enemies.size(), 1u);
+    EXPECT_EQ(g_Enemies[0], at);
+}
+
+TEST_F(World, ATwoFormShipLeavingLeftComesBackAsItsNextFormAndLeavesToo) {
+    Enemy(22, -250, 200)->SetSpeed(0);
+    for (int i = 0; i < 3; ++i) UpdateShips(0.01f);
+    ASSERT_EQ(g_Enemies.size(), 1u);
+    EXPECT_EQ(g_Enemies[0]->GetType(), 23);
+    for (int i = 0; i < 6; ++i) UpdateShips(0.01f);
+    EXPECT_TRUE(g_Enemies.empty());
+}
+
+// Ships well beyond the other edges are removed only while moving away
+// (player missiles fly right; enemies may enter from any side).
+TEST_F(World, ShipsLeavingRightTopOrBottomAreRemoved) {
+    struct Case {
+        D3DXVECTOR2 pos, dir;
+        bool removed;
+    } cases[] = {
+        {{841, 200}, {1, 0}, true},    {{841, 200}, {-1, 0}, false}, {{839, 200}, {1, 0}, false},
+        {{300, -201}, {0, -1}, true},  {{300, -201}, {0, 1}, false}, {{300, 681}, {0, 1}, true},
+        {{300, 681}, {0, -1}, false},  {{300, 679}, {0, 1}, false},
+    };
+    for (const Case& c : cases) {
+        ResetWorld();
+        SetUp();
+        CKShip* ship = Enemy(1, c.pos.x, c.pos.y);
+        ship->SetSpeed(0);
+        ship->SetDirection(c.dir);
+        ship->SetProjectile(true);
+        for (int i = 0; i < 3; ++i) UpdateShips(0.01f);
+        EXPECT_EQ(g_Enemies.empty(), c.removed) << c.pos.x << "," << c.pos.y;
+    }
+}
+
+TEST_F(World, PendingShipsJoinAfterTheEnemyUpdate) {
+    CKShip* pending = CreateShip(1, 0, false, true);
+    pending->SetPosition(300, 100);
+    UpdateShips(0.1f);
+    // Not updated in the frame it joined.
+    EXPECT_EQ(pending->GetPosition(), D3DXVECTOR2(300, 100));
+    ASSERT_EQ(g_Enemies.size(), 1u);
+    EXPECT_TRUE(g_PendingEnemies.empty());
+    UpdateShips(0.1f);
+    EXPECT_FLOAT_EQ(pending->GetPosition().x, 290.0f);
+}
+
+TEST_F(World, ALostPlayerComesBackAfterTwoSecondsForALife) {
+    g_Player1Lives = 2;
+    CKShip* p1 = CreateShip(0, 1, false, false);
+    CreateShip(14, 1, true, false);
+    Kill(p1);
+    UpdateShips(0.1f);
+    EXPECT_EQ(g_Player1Ship, nullptr);
+    EXPECT_TRUE(g_Player1Wingmen.empty());
+    EXPECT_FLOAT_EQ(g_ShakeAmount, 0.3f);
+    for (int i = 0; i < 7; ++i) UpdateShips(0.25f);
+    EXPECT_EQ(g_Player1Ship, nullptr);
+    g_Player1FlightState = 4;
+    g_Player1Grab = 1;
+    UpdateShips(0.25f);
+    ASSERT_NE(g_Player1Ship, nullptr);
+    EXPECT_EQ(g_Player1Lives, 1);
+    EXPECT_EQ(g_Player1Ship->GetType(), 3);
+    EXPECT_EQ(g_Player1Ship->GetPosition(), D3DXVECTOR2(-200, 160));
+    EXPECT_EQ(g_Player1Ship->GetDirection(), D3DXVECTOR2(1, 0));
+    EXPECT_FLOAT_EQ(g_Player1Ship->GetInvulnerability(), 2.0f);
+    EXPECT_TRUE(g_Player1Ship->IsBlinking());
+    EXPECT_EQ(g_Player1FlightState, 0);
+    EXPECT_EQ(g_Player1Grab, 0);
+    EXPECT_EQ(g_Player1RespawnTimer, 0.0f);
+    EXPECT_NE(testfiles::ReadLog().find("1111111111111\n"), std::string::npos);
+}
+
+TEST_F(World, WithoutLivesTheGameOverIsPostedEveryTwoSecondsWithoutAFade) {
+    const int fade = CKShipRenderer::GetInstance()->GetFadeState();
+    for (int i = 0; i < 7; ++i) UpdateShips(0.25f);
+    EXPECT_EQ(CountPosted("change_game_mode"), 0u);
+    UpdateShips(0.25f);
+    auto* list = g_CommandManager.GetCommands("change_game_mode");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->size(), 3u);
+    EXPECT_EQ((*list)[0].name, "end_game");
+    EXPECT_EQ((*list)[0].param, "");
+    EXPECT_EQ((*list)[1].name, "game_on");
+    EXPECT_EQ((*list)[1].param, "1");
+    EXPECT_EQ((*list)[2].name, "in_game");
+    EXPECT_EQ((*list)[2].param, "1");
+    EXPECT_EQ((*list)[2].delay, 0);
+    EXPECT_EQ(CKShipRenderer::GetInstance()->GetFadeState(), fade);
+    g_CommandManager.Update();
+    for (int i = 0; i < 8; ++i) UpdateShips(0.25f);
+    EXPECT_EQ(CountPosted("change_game_mode"), 3u);
+}
+
+TEST_F(World, AfterTheLevelEndedNobodyRespawnsAndTheGameIsNotLost) {
+    g_Player1Lives = 3;
+    CKShipRenderer::GetInstance()->SetFinished(true);
+    for (int i = 0; i < 50; ++i) UpdateShips(0.1f);
+    EXPECT_EQ(g_Player1Ship, nullptr);
+    EXPECT_EQ(g_Player1Lives, 3);
+    g_Player1Lives = 0;
+    for (int i = 0; i < 50; ++i) UpdateShips(0.1f);
+    EXPECT_EQ(CountPosted("change_game_mode"), 0u);
+}
+
+TEST_F(World, TwoPlayers) {
+    g_Config.TwoPlayers = 1;
+    // Player 2 still has lives: player 1 without lives does not end the game.
+    g_Player2Lives = 1;
+    CreateShip(0, 2, false, false);
+    for (int i = 0; i < 30; ++i) UpdateShips(0.1f);
+    EXPECT_EQ(CountPosted("change_game_mode"), 0u);
+    // Player 1 lost with no lives while player 2 flies with none: game over.
+    g_Player2Lives = 0;
+    UpdateShips(0.1f);
+    EXPECT_EQ(CountPosted("change_game_mode"), 3u);
+}
+
+TEST_F(World, BothPlayersLostInOneFrameShakeTheScreenCappedAtOne) {
+    g_Config.TwoPlayers = 1;
+    g_ShakeAmount = 0.5f;
+    Kill(CreateShip(0, 1, false, false));
+    Kill(CreateShip(0, 2, false, false));
+    UpdateShips(0.01f);
+    EXPECT_FLOAT_EQ(g_ShakeAmount, 1.0f);
+    EXPECT_NE(testfiles::ReadLog().find("22222222222\n"), std::string::npos);
+}
+
+TEST_F(World, PlayerTwoSpawnsLowerDown) {
+    g_Config.TwoPlayers = 1;
+    SpawnPlayer(1, 2);
+    ASSERT_NE(g_Player2Ship, nullptr);
+    EXPECT_EQ(g_Player2Ship->GetPosition(), D3DXVECTOR2(-200, 320));
+}
+
+TEST_F(World, ChangingTheShipKeepsPositionHealthShieldAndInvulnerability) {
+    CKShip* p1 = CreateShip(0, 1, false, false);
+    p1->SetPosition(250, 120);
+    p1->SetHealth(42);
+    p1->SetShield(3, 4.5f);
+    p1->SetInvulnerability(0.7f);
+    ChangePlayer1Ship(6);
+    ASSERT_NE(g_Player1Ship, p1);
+    EXPECT_EQ(g_Player1Ship->GetType(), 6);
+    EXPECT_EQ(g_Player1Ship->GetPosition(), D3DXVECTOR2(250, 120));
+    EXPECT_FLOAT_EQ(g_Player1Ship->GetHealth(), 42.0f);
+    EXPECT_FLOAT_EQ(g_Player1Ship->GetMaxHealth(), 100.0f);
+    EXPECT_EQ(g_Player1Ship->GetShieldState(), 3);
+    EXPECT_FLOAT_EQ(g_Player1Ship->GetShieldTime(), 4.5f);
+    EXPECT_FLOAT_EQ(g_Player1Ship->GetInvulnerability(), 0.7f);
+    EXPECT_TRUE(g_Player1Ship->IsBlinking());
+    ChangePlayer2Ship(6);  // no ship: nothing to change
+    EXPECT_EQ(g_Player2Ship, nullptr);
+}
+
+TEST_F(World, ClearAllShipsLeavesThePendingShips) {
+    Enemy(1, 0, 0);
+    CreateShip(0, 1, false, false);
+    CreateShip(14, 1, true, false);
+    CreateShip(0, 2, false, false);
+    CreateShip(14, 2, true, false);
+    CreateShip(1, 0, false, true);
+    ClearAllShips();
+    EXPECT_TRUE(g_Enemies.empty());
+    EXPECT_TRUE(g_Player1Wingmen.empty());
+    EXPECT_TRUE(g_Player2Wingmen.empty());
+    EXPECT_EQ(g_Player1Ship, nullptr);
+    EXPECT_EQ(g_Player2Ship, nullptr);
+    EXPECT_EQ(g_PendingEnemies.size(), 1u);
+}
+
+}  // namespace
