@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "game/play/KDefReader.h"
 #include "tests/game/play/ShipTestSupport.h"
 
 namespace {
@@ -97,6 +98,12 @@ TEST_F(ShipFile, HugeCountsInAShortFileEndWithTheText) {
     CKShip::LoadShipsFromMemory(text.data(), text.size());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_LE(g_ShipDefs.size(), 2u);
+    // A frame count far beyond any animation is held to the most a sprite has.
+    const std::string frames = "count: 1\nid: 1\nweapons: 0\nhealth: 1\nspeed: 1\nradius: 1\ndamage: 1\n"
+                               "explosion: 0\ncorpse: 0\nsprites: 1\nsprite: 1\nframes: 2000000000\n"
+                               "offset: 0 0\ntime: 1\ncircles: 0\n";
+    CKShip::LoadShipsFromMemory(frames.data(), frames.size());
+    EXPECT_EQ(g_ShipDefs.at(1).sprites.at(0).frameCount, kMaxSpriteFrames);
 }
 
 TEST_F(ShipFile, AMissingFileLeavesNoDefinitionsAndDeletesEveryShip) {
