@@ -352,24 +352,36 @@ def stars():
 
 
 def wall():
-    """The transition wall: a bank of dark dust and rock, 2048 pixels wide
-    (at half resolution), opaque in the middle with ragged ends."""
+    """The transition wall: a dense bank of dust and rock, 2048 pixels wide
+    (stored at half resolution), opaque in the middle, its ends fraying into
+    thinner dust with rocks drifting ahead of it."""
     w, h = 1024, 256
     n = P.tileable_noise(w, h, 1700, octaves=6, base=4)
     d2 = P.tileable_noise(w, h, 1701, octaves=5, base=9)
-    col = P.gradient_map(n * 0.7 + d2 * 0.3, [(0, (0.01, 0.015, 0.03)), (0.5, (0.05, 0.07, 0.12)),
-                                              (0.8, (0.12, 0.16, 0.26)), (1, (0.3, 0.4, 0.6))])
+    hue = P.tileable_noise(w, h, 1703, octaves=3, base=2)
+    v = n * 0.7 + d2 * 0.3
+    col = P.gradient_map(v, [(0, (0.01, 0.012, 0.025)), (0.45, (0.035, 0.05, 0.09)), (0.75, (0.08, 0.1, 0.18)),
+                             (1, (0.16, 0.2, 0.32))])
+    col = col * (1 - 0.35 * hue[..., None]) + np.asarray((0.12, 0.06, 0.16), np.float32) * (0.35 * hue)[..., None]
     xs = np.arange(w, dtype=np.float32)[None, :]
-    yy = np.arange(h, dtype=np.float32)[:, None]
-    ragged = 40 + 30 * n
-    edge = np.clip(np.minimum(xs, w - 1 - xs) / ragged, 0, 1)
-    out = P.rgba(col, edge ** 1.5)
+    fray = 90 + 60 * n
+    edge = np.clip(np.minimum(xs, w - 1 - xs) / fray, 0, 1)
+    # Whole in the middle (it must hide the seam), thinning toward the ends.
+    out = P.rgba(col, np.clip(edge * (1.4 + 0.8 * (v - 0.5)), 0, 1) ** 1.3)
     rng = np.random.default_rng(1702)
-    for i in range(40):
-        s = int(rng.uniform(8, 30))
-        r = _rock(s, 1800 + i, (0.3, 0.34, 0.45), (0.05, 0.05, 0.08))
-        gfx.paste(out, r, int(rng.uniform(60, w - 60 - s)), int(rng.uniform(0, h - s)))
-    lights = np.clip((d2 - 0.85) / 0.15, 0, 1) * (edge > 0.9)
-    out = P.add_glow(out, (0.4, 0.7, 1.0), lights * 0.6)
-    del yy
+    # Glowing pockets of gas deep in the bank.
+    glow = np.zeros((h, w), np.float32)
+    yy, xx = np.mgrid[0:h, 0:w].astype(np.float32)
+    for _ in range(7):
+        cx, cy, r = rng.uniform(150, w - 150), rng.uniform(30, h - 30), rng.uniform(25, 60)
+        glow += np.exp(-((xx - cx) ** 2 + (yy - cy) ** 2) / (2 * r * r)) * rng.uniform(0.2, 0.45)
+    out = P.add_glow(out, (0.35, 0.45, 0.9), glow * (0.4 + 0.6 * d2) * (edge > 0.95))
+    # Rocks: small and dim deep inside, larger and lit at the front.
+    for i in range(70):
+        s = int(rng.uniform(6, 34))
+        depth = np.clip((s - 6) / 28.0, 0, 1)
+        top = np.asarray((0.1, 0.11, 0.16)) + depth * np.asarray((0.1, 0.1, 0.12))
+        r = _rock(s, 1800 + i, top, np.asarray(top) * 0.2)
+        x = rng.uniform(10, w - 10 - s)
+        gfx.paste(out, r, int(x), int(rng.uniform(-s / 2, h - s / 2)))
     return np.clip(out, 0, 1)

@@ -311,7 +311,7 @@ WAVES = {
 # "b<set>_<layer>" in backs.int. The wall moves at the set's fastest speed,
 # so every layer of a set moves at least half as fast, or the new set
 # would not have reached the screen when the wall has passed.
-LAYER_SPEEDS = (("far", 42.0), ("stars", 52.0), ("mid", 64.0), ("near", 84.0))
+LAYER_SPEEDS = (("far", 46.0), ("stars", 54.0), ("mid", 66.0), ("near", 84.0))
 
 
 def layer_sets(levels):
