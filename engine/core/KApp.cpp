@@ -18,6 +18,11 @@ constexpr DWORD kFullScreenStyle = WS_POPUP | WS_VISIBLE;
 constexpr DWORD kWindowedStyle =
     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 constexpr int kApplicationIcon = 32641;
+
+// The listener hears from where the camera looks.
+void MoveListenerWithCamera(const D3DXVECTOR3* eye, const D3DXVECTOR3* lookAt) {
+    g_Audio.SetListener(*eye, *lookAt);
+}
 }  // namespace
 
 bool g_StartUpFailed = false;
@@ -80,6 +85,7 @@ HRESULT CKApp::Init(HINSTANCE instance, const std::string& title) {
         Log("Can't init audio\n");
         return E_FAIL;
     }
+    SetCameraListener(&MoveListenerWithCamera);
     if (FAILED(loader.LoadStrings())) {
         Log("Can't load strings\n");
         return E_FAIL;

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "engine/audio/KAudio.h"
 #include "engine/core/KApp.h"
 #include "engine/core/KCommandManager.h"
 #include "engine/core/KConfig.h"
 #include "engine/core/KLog.h"
+#include "engine/graphics/KGraphics.h"
 #include "engine/loader/KLoader.h"
 #include "tests/TestDir.h"
 #include "tests/TestFiles.h"
@@ -98,4 +100,18 @@ TEST_F(AppDisplay, TypedKeysArriveOneWindowMessagePerFrame) {
     }
     EXPECT_EQ(typed, "ab");
     EXPECT_EQ(framesWithKey, 2);
+}
+
+// Once the engine has started, the camera carries the sound listener.
+TEST_F(AppDisplay, TheCameraMovesTheSoundListener) {
+    CKApp app;
+    ASSERT_EQ(app.Init(nullptr, "Astral Heron"), S_OK) << ReadFile("quillmar.log");
+    CameraParams camera;
+    camera.eye = D3DXVECTOR3(3.0f, -2.0f, 7.0f);
+    camera.lookAt = D3DXVECTOR3(0.0f, 0.0f, 50.0f);
+    EXPECT_EQ(g_Graphics.SetCamera(camera), S_OK);
+    const DS3DLISTENER& listener = g_Audio.GetListenerParameters();
+    EXPECT_EQ(listener.vPosition, camera.eye);
+    EXPECT_EQ(listener.vOrientFront, D3DXVECTOR3(-1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(listener.vOrientTop, D3DXVECTOR3(0.0f, 0.0f, 1.0f));
 }
