@@ -91,7 +91,8 @@ void CKParticleSystem::FreeParticles() {
 int CKParticleSystem::GetMaxParticles() const { return kMaxVertices / (4 * (m_TrailSegments + 1)); }
 
 void CKParticleSystem::Recount() {
-    const int copies = m_TrailSegments + 1;
+    // The trail streams away from the owner: without one it is not drawn.
+    const int copies = m_pOwner ? m_TrailSegments + 1 : 1;
     m_VertexCount = copies * m_ParticleCount * 4;
     m_IndexCount = copies * m_ParticleCount * 6;
     // The renderer may read the part before the next BuildGeometry: new
@@ -222,8 +223,8 @@ void CKParticleSystem::BuildGeometry(const D3DXMATRIX* billboard) {
     if (m_ParticleCount <= 0) return;
     Recount();
 
-    // Trails stream away from the owner's position; without an owner they
-    // stream away from the origin, where an owner that never moved stands.
+    // Trails stream away from the owner's position; a system without an
+    // owner draws none.
     D3DXVECTOR3 reference;
     if (m_pOwner) {
         const float* at = m_pOwner->GetPosition();
@@ -253,7 +254,7 @@ void CKParticleSystem::BuildGeometry(const D3DXMATRIX* billboard) {
         q += 4;
     };
 
-    const int segments = m_TrailSegments;
+    const int segments = m_pOwner ? m_TrailSegments : 0;
     for (const ParticleRecord* p = m_pParticles; p && q + 4 <= m_VertexCount; p = p->next) {
         // A clock set back would push alpha past 1: the cell and colour
         // stay those of a new particle.

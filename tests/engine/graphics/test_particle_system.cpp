@@ -417,7 +417,9 @@ TEST_F(ParticleTest, TwoTrailSegmentsMakeThreeQuads) {
     Emitter s;
     s.rate = 0;
     s.trail = 2;
-    auto p = Make(s);
+    CKGameObject owner("smoke");
+    CKParticleSystem* p = Make(s).release();
+    owner.AddObject(p);
     p->Emit(D3DXVECTOR3(), D3DXVECTOR3(0, 0, 9));
     g_TotalTime = 0.25f;  // alpha 0.75
     p->Update(0.0f);
@@ -426,15 +428,24 @@ TEST_F(ParticleTest, TwoTrailSegmentsMakeThreeQuads) {
     for (int k = 0; k < 3; k++) EXPECT_EQ(alphas[k], p->GetTransformedVertices()[4 * k].diffuse >> 24) << k;
 }
 
-TEST_F(ParticleTest, WithoutAnOwnerTrailsStreamFromTheOrigin) {
+// The trail streams away from the owner: a system without one draws only
+// its particles, and gets its trail once an object takes it in.
+TEST_F(ParticleTest, WithoutAnOwnerNoTrailIsDrawn) {
     Emitter s;
     s.rate = 0;
     s.trail = 1;
-    auto p = Make(s);
+    CKParticleSystem* p = Make(s).release();
     p->Emit(D3DXVECTOR3(), D3DXVECTOR3(0, 3, 0));
     p->Update(0.0f);
-    ASSERT_EQ(8, p->GetVertexCount());
+    ASSERT_EQ(4, p->GetVertexCount());
+    EXPECT_EQ(6, p->GetIndexCount());
     const MeshVertex* v = p->GetTransformedVertices();
+    EXPECT_NEAR(3.0f, (v[0].y + v[2].y) / 2, 1e-5f);
+    CKGameObject owner("smoke");
+    owner.AddObject(p);
+    p->Update(0.0f);
+    ASSERT_EQ(8, p->GetVertexCount());
+    v = p->GetTransformedVertices();
     EXPECT_NEAR(2.0f, (v[4].y + v[6].y) / 2, 1e-5f);
     EXPECT_EQ(127u, v[4].diffuse >> 24);
 }
@@ -512,12 +523,14 @@ TEST_F(ParticleTest, TheRendererDrawsWhatTheCountsSay) {
     Emitter s;
     s.rate = 0;
     s.trail = 1;
-    auto p = Make(s);
+    CKGameObject owner("smoke");
+    CKParticleSystem* p = Make(s).release();
+    owner.AddObject(p);
     p->SetEffectName("none.fx");
     p->Emit(D3DXVECTOR3(), D3DXVECTOR3());
     p->Update(0.0f);
     p->Emit(D3DXVECTOR3(), D3DXVECTOR3(1, 0, 0));
-    g_Graphics.SubmitMesh(p.get());
+    g_Graphics.SubmitMesh(p);
     EXPECT_EQ(S_OK, g_Graphics.FillDynamicBuffers());
     const std::vector<MeshBatch>& batches = g_Graphics.GetMeshBatches(false);
     ASSERT_EQ(1u, batches.size());
