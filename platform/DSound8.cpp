@@ -4,6 +4,8 @@
 // same objects keep their data and emulate playing time on the clock, so
 // callers see the same answers and nothing is heard.
 #include "platform/DSound8.h"
+
+#include <cstring>
 #include <AL/al.h>
 #include <algorithm>
 #include <chrono>
@@ -23,6 +25,18 @@ const IID IID_IDirectSound3DListener = {0x51414d01, 0x0002, 0x4a53, {0x8a, 0x02,
 const IID IID_IDirectSound3DBuffer = {0x51414d01, 0x0002, 0x4a53, {0x8a, 0x02, 0, 0, 0, 0, 0, 2}};
 const IID IID_IDirectSoundBuffer = {0x51414d01, 0x0002, 0x4a53, {0x8a, 0x02, 0, 0, 0, 0, 0, 3}};
 const IID IID_IDirectSound8 = {0x51414d01, 0x0002, 0x4a53, {0x8a, 0x02, 0, 0, 0, 0, 0, 4}};
+
+const GUID KSDATAFORMAT_SUBTYPE_PCM = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+
+bool IsPcmFormat(const WAVEFORMATEX* f) {
+    if (!f) return false;
+    if (f->wFormatTag == WAVE_FORMAT_PCM) return true;
+    if (f->wFormatTag != WAVE_FORMAT_EXTENSIBLE || f->cbSize < kWaveFormatExtensibleExtra) return false;
+    // The sample format's GUID is the last 16 of the 22 extra bytes.
+    GUID subformat;
+    std::memcpy(&subformat, reinterpret_cast<const BYTE*>(f) + sizeof(WAVEFORMATEX) + 6, sizeof(subformat));
+    return subformat == KSDATAFORMAT_SUBTYPE_PCM;
+}
 
 namespace {
 
@@ -49,7 +63,7 @@ ALenum AlFormat(const WAVEFORMATEX& f) {
 }
 
 bool ValidPcm(const WAVEFORMATEX* f) {
-    if (!f || f->wFormatTag != WAVE_FORMAT_PCM) return false;
+    if (!IsPcmFormat(f)) return false;
     if (f->nChannels != 1 && f->nChannels != 2) return false;
     if (f->wBitsPerSample != 8 && f->wBitsPerSample != 16) return false;
     if (f->nSamplesPerSec < 100 || f->nSamplesPerSec > 200000) return false;
@@ -431,6 +445,8 @@ private:
 
 SecondaryBuffer::SecondaryBuffer(SoundDevice* device, const DSBUFFERDESC& desc)
     : m_Device(device), m_Flags(desc.dwFlags), m_Format(*desc.lpwfxFormat) {
+    // An extensible PCM format holds the same samples as plain PCM.
+    m_Format.wFormatTag = WAVE_FORMAT_PCM;
     m_Format.cbSize = 0;
     m_Format.nAvgBytesPerSec = m_Format.nSamplesPerSec * m_Format.nBlockAlign;
     DWORD bytes = desc.dwBufferBytes - desc.dwBufferBytes % m_Format.nBlockAlign;

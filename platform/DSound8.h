@@ -9,6 +9,12 @@
 #include "platform/Win32.h"
 
 constexpr WORD WAVE_FORMAT_PCM = 1;
+// WAVEFORMATEXTENSIBLE: the 18-byte header, then (cbSize >= 22) the valid
+// bits per sample (WORD), the channel mask (DWORD) and the sample format's
+// GUID; with KSDATAFORMAT_SUBTYPE_PCM the samples are plain PCM.
+constexpr WORD WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
+constexpr WORD kWaveFormatExtensibleExtra = 22;
+extern const GUID KSDATAFORMAT_SUBTYPE_PCM;
 
 #pragma pack(push, 1)
 struct WAVEFORMATEX {
@@ -22,6 +28,10 @@ struct WAVEFORMATEX {
 };
 #pragma pack(pop)
 typedef WAVEFORMATEX* LPWAVEFORMATEX;
+
+// Whether a format describes PCM samples: the PCM tag, or the extensible
+// tag with the PCM sample format (its cbSize extra bytes must follow).
+bool IsPcmFormat(const WAVEFORMATEX* format);
 
 constexpr DWORD DSSCL_NORMAL = 1;
 constexpr DWORD DSSCL_PRIORITY = 2;

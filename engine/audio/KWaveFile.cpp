@@ -114,15 +114,28 @@ HRESULT CKWaveFile::ReadMMIO() {
     f.nBlockAlign = Le16(p + 12);
     f.wBitsPerSample = Le16(p + 14);
     f.cbSize = 0;
-    // Only plain PCM can be played: compressed formats are refused, and so
-    // is PCM whose block does not match its channels and sample size.
-    if (f.wFormatTag != WAVE_FORMAT_PCM) return E_FAIL;
-    if (f.nChannels == 0 || f.nSamplesPerSec == 0 || f.wBitsPerSample == 0 || f.wBitsPerSample % 8 != 0 ||
-        f.wBitsPerSample > 32 || f.nBlockAlign != f.nChannels * (f.wBitsPerSample / 8))
-        return E_FAIL;
-    m_pwfx = static_cast<WAVEFORMATEX*>(std::calloc(1, sizeof(WAVEFORMATEX)));
+    // The extensible format keeps its extra bytes (18 + cbSize in all);
+    // any other tag but PCM, and an extensible one whose samples are not
+    // PCM, is refused.
+    if (f.wFormatTag == WAVE_FORMAT_EXTENSIBLE) {
+        if (size < 18) return E_FAIL;
+        f.cbSize = Le16(p + 16);
+        if (f.cbSize < kWaveFormatExtensibleExtra || size - 18 < f.cbSize) return E_FAIL;
+    }
+    const size_t formatBytes = sizeof(WAVEFORMATEX) + f.cbSize;
+    m_pwfx = static_cast<WAVEFORMATEX*>(std::calloc(1, formatBytes));
     if (!m_pwfx) return E_OUTOFMEMORY;
     *m_pwfx = f;
+    if (f.cbSize) std::memcpy(reinterpret_cast<BYTE*>(m_pwfx) + sizeof(WAVEFORMATEX), p + 18, f.cbSize);
+    // PCM whose block does not match its channels and sample size cannot
+    // be played either.
+    const WORD validBits = f.cbSize ? Le16(p + 18) : f.wBitsPerSample;
+    if (!IsPcmFormat(m_pwfx) || f.nChannels == 0 || f.nSamplesPerSec == 0 || f.wBitsPerSample == 0 ||
+        f.wBitsPerSample % 8 != 0 || f.wBitsPerSample > 32 || validBits > f.wBitsPerSample ||
+        f.nBlockAlign != f.nChannels * (f.wBitsPerSample / 8)) {
+        FreeFormat();
+        return E_FAIL;
+    }
     return S_OK;
 }
 

@@ -22,6 +22,21 @@ public:
         p16(tag); p16(channels); p32(rate); p32(rate * block); p16(block); p16(bits);
         return Chunk("fmt ", f);
     }
+    // WAVEFORMATEXTENSIBLE: the header with the tag 0xFFFE, cbSize, valid
+    // bits, channel mask and a sample-format GUID whose first four bytes are
+    // `subformat` (1 for PCM, 3 for float).
+    WaveBuilder& Extensible(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t validBits, uint32_t subformat,
+                            uint16_t cbSize = 22) {
+        std::vector<uint8_t> f;
+        auto p16 = [&](uint16_t v) { f.push_back((uint8_t)v); f.push_back((uint8_t)(v >> 8)); };
+        auto p32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) f.push_back((uint8_t)(v >> (8 * i))); };
+        uint16_t block = (uint16_t)(channels * bits / 8);
+        p16(0xFFFE); p16(channels); p32(rate); p32(rate * block); p16(block); p16(bits); p16(cbSize);
+        p16(validBits); p32(channels == 2 ? 3u : 4u); p32(subformat);
+        f.insert(f.end(), {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
+        f.resize(18 + cbSize);
+        return Chunk("fmt ", f);
+    }
     // The finished file; riffSize overrides the RIFF chunk's size field.
     std::vector<uint8_t> Build(int64_t riffSize = -1) const {
         std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};

@@ -123,6 +123,36 @@ std::vector<uint8_t> Cut(std::vector<uint8_t> v, size_t n) {
     return v;
 }
 
+// The extensible format with PCM samples is read with its extra bytes and
+// its samples play through the sound layer.
+TEST(WaveFile, ExtensiblePcmIsReadAndPlayable) {
+    const std::vector<uint8_t> samples = Ramp(400);
+    const std::vector<uint8_t> file = WaveBuilder().Extensible(2, 44100, 16, 16, 1).Chunk("data", samples).Build();
+    CKWaveFile w;
+    ASSERT_EQ(w.OpenFromMemory(file.data(), (DWORD)file.size()), S_OK);
+    const WAVEFORMATEX* f = w.GetFormat();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->wFormatTag, WAVE_FORMAT_EXTENSIBLE);
+    EXPECT_EQ(f->cbSize, 22);
+    EXPECT_EQ(f->nChannels, 2);
+    EXPECT_EQ(f->nBlockAlign, 4);
+    EXPECT_TRUE(IsPcmFormat(f));
+    EXPECT_EQ(ReadAll(w), samples);
+
+    IDirectSound8* sound = nullptr;
+    ASSERT_EQ(DirectSoundCreate8(nullptr, &sound, nullptr), DS_OK);
+    sound->SetCooperativeLevel(nullptr, DSSCL_PRIORITY);
+    DSBUFFERDESC desc{};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DSBCAPS_CTRLVOLUME;
+    desc.dwBufferBytes = w.GetSize();
+    desc.lpwfxFormat = w.GetFormat();
+    IDirectSoundBuffer* buffer = nullptr;
+    EXPECT_EQ(sound->CreateSoundBuffer(&desc, &buffer, nullptr), DS_OK);
+    if (buffer) buffer->Release();
+    sound->Release();
+}
+
 TEST(WaveFile, BadFilesAreRefused) {
     WaveBuilder good;
     good.Format(1, 1, 22050, 8);
@@ -140,6 +170,9 @@ TEST(WaveFile, BadFilesAreRefused) {
         {"float", WaveBuilder().Format(3, 1, 22050, 32).Chunk("data", Ramp(8)).Build()},
         {"zero channels", WaveBuilder().Format(1, 0, 22050, 8).Chunk("data", Ramp(8)).Build()},
         {"short fmt", WaveBuilder().Chunk("fmt ", {1, 0, 1, 0}).Chunk("data", Ramp(8)).Build()},
+        {"extensible float", WaveBuilder().Extensible(1, 22050, 32, 32, 3).Chunk("data", Ramp(8)).Build()},
+        {"extensible too short", WaveBuilder().Extensible(1, 22050, 16, 16, 1, 10).Chunk("data", Ramp(8)).Build()},
+        {"extensible valid bits beyond", WaveBuilder().Extensible(1, 22050, 16, 20, 1).Chunk("data", Ramp(8)).Build()},
         {"huge chunk before fmt", WaveBuilder().Chunk("junk", {}, false).Build()},
     };
     // A chunk whose size runs past the end hides everything behind it.
