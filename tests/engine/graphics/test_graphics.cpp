@@ -610,4 +610,23 @@ TEST_F(GraphicsFake, LaterTechniqueIsChosenWhenTheFirstCannotRun) {
     EXPECT_STREQ("Plain", r->effect->GetCurrentTechnique());
 }
 
+// Every example of the effect guide named after a shipped effect file is
+// that file, byte for byte.
+TEST(EffectGuide, ExamplesOfShippedEffectsAreTheShippedFiles) {
+    const std::string root = QM_SOURCE_DIR;
+    const std::string doc = testfiles::ReadFile(root + "/docs/effects.md");
+    int compared = 0;
+    for (size_t at = doc.find("### "); at != std::string::npos; at = doc.find("### ", at + 4)) {
+        const size_t open = doc.find("(`", at), close = doc.find(".fx`)", at), end = doc.find('\n', at);
+        if (open == std::string::npos || close == std::string::npos || close > end) continue;
+        const std::string name = doc.substr(open + 2, close + 3 - (open + 2));
+        const std::string shipped = testfiles::ReadFile(root + "/data/effects/" + name);
+        if (shipped.empty()) continue;  // an example only
+        const size_t start = doc.find("```\n", at) + 4;
+        EXPECT_EQ(doc.substr(start, doc.find("```", start) - start), shipped) << name;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 4);
+}
+
 }  // namespace
