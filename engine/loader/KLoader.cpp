@@ -1,5 +1,6 @@
 #include "engine/loader/KLoader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -42,8 +43,12 @@ HRESULT CKLoader::LoadConfig(const std::string& path) {
     CKFileReader reader(path, false);
     HRESULT hr = reader.Load();
     if (FAILED(hr)) return hr;
+    ReadConfig(reinterpret_cast<const char*>(reader.GetData()), reader.GetSize());
+    return S_OK;
+}
 
-    CKParser parser(reinterpret_cast<const char*>(reader.GetData()), reader.GetSize());
+void CKLoader::ReadConfig(const char* data, uint32_t size) {
+    CKParser parser(data, size);
     std::string line;
     while (parser.ReadLine(line)) {
         CKStringSplitter splitter(line, " ", true);
@@ -73,12 +78,16 @@ HRESULT CKLoader::LoadConfig(const std::string& path) {
     // A hand-edited value that no device accepts, or that no slider can
     // reach, would stick for good: it is repaired here and by the next save.
     FixUnusableSettings(g_Config);
-    return S_OK;
 }
 
 // The settings file is text with Windows line ends, written whole or not
 // at all: a failed save keeps the previous file.
 void CKLoader::SaveConfig(const std::string& path) {
+    const std::string text = FormatConfig();
+    SaveWholeFile(path, text.data(), text.size());
+}
+
+std::string CKLoader::FormatConfig() {
     const ConfigBlock& c = g_Config;
     char text[512];
     const int n = std::snprintf(text, sizeof(text),
@@ -100,8 +109,7 @@ void CKLoader::SaveConfig(const std::string& path) {
                                 c.Frequency, c.BitRate, static_cast<double>(c.MusicVolume),
                                 static_cast<double>(c.SoundVolume), static_cast<double>(c.MotionBlur),
                                 static_cast<double>(c.Mouse), c.UseMouse, c.TwoPlayers, c.AllLevels);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof(text)) return;
-    SaveWholeFile(path, text, static_cast<size_t>(n));
+    return std::string(text, n > 0 ? std::min(static_cast<size_t>(n), sizeof(text) - 1) : 0);
 }
 
 // -------------------------------------------------------------- strings

@@ -37,9 +37,13 @@ public:
     // Reads into g_Config; the reader's failure code when the file cannot
     // be loaded (g_Config keeps what it held), else S_OK.
     HRESULT LoadConfig(const std::string& path);
+    // The same from the file's bytes, repairs included.
+    void ReadConfig(const char* data, uint32_t size);
     // Writes g_Config (CR LF line ends), whole or not at all: on a failure
     // the previous file stays and one line is logged.
     void SaveConfig(const std::string& path);
+    // The text SaveConfig writes for g_Config.
+    static std::string FormatConfig();
 
     // Strings file "Data\quillmar.str": "key ^ text" lines into
     // g_StringTable (a later key replaces an earlier one).
