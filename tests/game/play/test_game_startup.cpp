@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/audio/KAudio.h"
 #include "engine/core/KApp.h"
 #include "engine/core/KArchive.h"
 #include "engine/core/KCommandManager.h"
@@ -174,6 +175,8 @@ TEST(GameStartUp, HandEditedSettingsAndDamagedRecordsAreRepairedOrKept) {
             c.afterStart(game);
             game.Shutdown();
         }
+        // The process-wide device goes between the starts, as at a process exit.
+        g_Audio.Release();
         EXPECT_EQ(ReadFile("quillmar.cfg"), ExpectedSettings(c.written));
         // A damaged file is read as it is and never rewritten; a missing one
         // gets the default table, unless the start-up failed.
