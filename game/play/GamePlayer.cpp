@@ -23,14 +23,10 @@ constexpr int kLandingType = 4;
 constexpr int kPlayingType = 0;
 constexpr int kTransformingType = 5;
 
+// A player's flight state machine: the world's share and the saved form.
 struct PlayerControl {
-    CKShip*& ship;
-    std::vector<CKShip*>& wingmen;
-    int& state;
-    float& x;  // keyboard axis or mouse target
-    float& y;
+    PlayerState side;
     int& savedType;
-    void (*change)(int type);
 };
 
 // Plays the ship's second sprite (the arrival or transformation) once.
@@ -55,35 +51,36 @@ int TransformedType(int savedType) {
 }
 
 // Returns true when the player's device is read and the ship moved.
-bool StepFlightState(PlayerControl p, float dt) {
+bool StepFlightState(PlayerControl control, float dt) {
+    PlayerState& p = control.side;
     CKShip* ship = p.ship;
     if (!ship) return false;
-    switch (p.state) {
+    switch (p.flightState) {
         case kFlightFlyIn: {
             const D3DXVECTOR2 pos = ship->GetPosition();
             const float x = pos.x + ship->GetSpeed() * std::min(dt, kMaxFlyInStep);
             ship->SetPosition(x, pos.y);
             if (x < kArrivalX) return false;
-            p.state = kFlightArriving;
+            p.flightState = kFlightArriving;
             ship->SetPosition(kArrivalX, pos.y);
-            p.change(kLandingType);
+            p.changeShip(kLandingType);
             PlaySpriteOnce(p.ship);
             return false;
         }
         case kFlightTransformRequested: {
             const int type = ship->GetType();
             if (type == 0 || type == 7 || type == 8) {
-                p.state = kFlightTransforming;
-                p.savedType = type;
-                p.change(kTransformingType);
+                p.flightState = kFlightTransforming;
+                control.savedType = type;
+                p.changeShip(kTransformingType);
                 PlaySpriteOnce(p.ship);
             }
             return true;
         }
         case kFlightArriving:
             if (HasSpriteFinished(ship)) {
-                p.state = kFlightPlaying;
-                p.change(kPlayingType);
+                p.flightState = kFlightPlaying;
+                p.changeShip(kPlayingType);
             }
             return false;
         case kFlightPlaying:
@@ -91,8 +88,8 @@ bool StepFlightState(PlayerControl p, float dt) {
             return true;
         case kFlightTransforming:
             if (HasSpriteFinished(ship)) {
-                p.state = kFlightPlayingTransformed;
-                p.change(TransformedType(p.savedType));
+                p.flightState = kFlightPlayingTransformed;
+                p.changeShip(TransformedType(control.savedType));
             }
             return true;
         default:
@@ -176,15 +173,11 @@ void ReadMouse(float& x, float& y) {
 }  // namespace
 
 void Game::UpdatePlayer1(float dt) {
-    PlayerControl p{g_Player1Ship, g_Player1Wingmen, g_Player1FlightState, m_Player1X, m_Player1Y,
-                    m_Player1SavedType, ChangePlayer1Ship};
-    if (StepFlightState(p, dt)) ControlPlayer1(dt);
+    if (StepFlightState({GetPlayerState(1), m_Player1SavedType}, dt)) ControlPlayer1(dt);
 }
 
 void Game::UpdatePlayer2(float dt) {
-    PlayerControl p{g_Player2Ship, g_Player2Wingmen, g_Player2FlightState, m_Player2X, m_Player2Y,
-                    m_Player2SavedType, ChangePlayer2Ship};
-    if (StepFlightState(p, dt)) ControlPlayer2(dt);
+    if (StepFlightState({GetPlayerState(2), m_Player2SavedType}, dt)) ControlPlayer2(dt);
 }
 
 void Game::ControlPlayer1(float dt) {

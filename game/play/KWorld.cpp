@@ -52,24 +52,6 @@ constexpr float kDepartMargin = 200.0f;
 constexpr float kShakePerLoss = 0.3f;
 constexpr float kMaxShake = 1.0f;
 
-// One player's share of the world state.
-struct PlayerSide {
-    CKShip*& ship;
-    std::vector<CKShip*>& wingmen;
-    int& lives;
-    float& respawnTimer;
-    int& flightState;
-    uint8_t& grab;
-};
-
-PlayerSide Player(int player) {
-    if (player == 2)
-        return {g_Player2Ship, g_Player2Wingmen, g_Player2Lives, g_Player2RespawnTimer, g_Player2FlightState,
-                g_Player2Grab};
-    return {g_Player1Ship, g_Player1Wingmen, g_Player1Lives, g_Player1RespawnTimer, g_Player1FlightState,
-            g_Player1Grab};
-}
-
 void DeleteShip(CKShip* ship) {
     ship->CKSprite2D::Release();
     delete ship;
@@ -93,7 +75,7 @@ void PostGameOver() {
 }
 
 void UpdatePlayerSide(int player, float dt) {
-    PlayerSide side = Player(player);
+    PlayerState side = GetPlayerState(player);
     CKShipRenderer* screen = CKShipRenderer::GetInstance();
     if (!side.ship) {
         // Once the level has ended its fade and the next level's start run
@@ -136,7 +118,7 @@ void UpdatePlayerSide(int player, float dt) {
 }
 
 void ChangePlayerShip(int player, int type) {
-    CKShip* old = Player(player).ship;
+    CKShip* old = GetPlayerState(player).ship;
     if (!old) return;
     const D3DXVECTOR2 pos = old->GetPosition();
     const float health = old->GetHealth();
@@ -151,10 +133,18 @@ void ChangePlayerShip(int player, int type) {
 }
 }  // namespace
 
+PlayerState GetPlayerState(int player) {
+    if (player == 2)
+        return {g_Player2Ship,         g_Player2Wingmen, g_Player2Lives,    g_Player2RespawnTimer,
+                g_Player2FlightState, g_Player2Grab,    ChangePlayer2Ship};
+    return {g_Player1Ship,         g_Player1Wingmen, g_Player1Lives,    g_Player1RespawnTimer,
+            g_Player1FlightState, g_Player1Grab,    ChangePlayer1Ship};
+}
+
 CKShip* CreateShip(int type, int owner, bool asWingman, bool pending) {
     auto* ship = new CKShip(type, owner != 0);
     if (owner == 1 || owner == 2) {
-        PlayerSide side = Player(owner);
+        PlayerState side = GetPlayerState(owner);
         if (!asWingman) {
             if (side.ship) DeleteShip(side.ship);
             side.ship = ship;
@@ -217,7 +207,7 @@ void SpawnPlayer(int /*ignored*/, int player) {
     ship->SetPosition(-200.0f, static_cast<float>(player == 2 ? 2 * g_Config.ScreenHeight / 3 : third));
     ship->SetDirection(D3DXVECTOR2(1.0f, 0.0f));
     ship->SetInvulnerable(2.0f);
-    PlayerSide side = Player(player);
+    PlayerState side = GetPlayerState(player);
     side.flightState = 0;
     side.grab = 0;
 }

@@ -64,6 +64,22 @@ constexpr int kMaxScore = 99999;
 // The most wingmen one player can have.
 constexpr size_t kMaxWingmen = 20;
 
+// One player's share of the world state, for code that treats both players
+// alike.
+struct PlayerState {
+    CKShip*& ship;
+    std::vector<CKShip*>& wingmen;
+    int& lives;
+    float& respawnTimer;
+    int& flightState;
+    uint8_t& grab;
+    // Replaces the player's ship by one of another type (ChangePlayer1Ship
+    // or ChangePlayer2Ship).
+    void (*changeShip)(int type);
+};
+// Player 2's share for 2, player 1's for any other number.
+PlayerState GetPlayerState(int player);
+
 // A group of enemies; nothing in the game creates one.
 class CKEnemyGroup : public CKGameEntity {
 public:
