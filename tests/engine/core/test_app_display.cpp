@@ -115,3 +115,61 @@ TEST_F(AppDisplay, TheCameraMovesTheSoundListener) {
     EXPECT_EQ(listener.vOrientFront, D3DXVECTOR3(-1.0f, 0.0f, 0.0f));
     EXPECT_EQ(listener.vOrientTop, D3DXVECTOR3(0.0f, 0.0f, 1.0f));
 }
+
+namespace {
+// A display whose devices are at most 640 pixels wide: the OpenGL device
+// below, refusing anything wider.
+class NarrowDisplay final : public IDirect3D9 {
+public:
+    explicit NarrowDisplay(IDirect3D9* real) : m_Real(real) {}
+    ULONG AddRef() override { return ++m_Refs; }
+    ULONG Release() override {
+        if (--m_Refs) return m_Refs;
+        m_Real->Release();
+        delete this;
+        return 0;
+    }
+    UINT GetAdapterCount() override { return m_Real->GetAdapterCount(); }
+    HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override {
+        return m_Real->GetAdapterDisplayMode(adapter, mode);
+    }
+    HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT a, D3DFORMAT b, BOOL windowed) override {
+        return m_Real->CheckDeviceType(adapter, type, a, b, windowed);
+    }
+    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND window, DWORD flags, D3DPRESENT_PARAMETERS* params,
+                         IDirect3DDevice9** device) override {
+        if (params->BackBufferWidth > 640) return D3DERR_NOTAVAILABLE;
+        return m_Real->CreateDevice(adapter, type, window, flags, params, device);
+    }
+
+private:
+    IDirect3D9* m_Real;
+    ULONG m_Refs = 1;
+};
+
+IDirect3D9* CreateNarrowDisplay(UINT sdk) { return new NarrowDisplay(PlatformCreateOpenGLDirect3D(sdk)); }
+}  // namespace
+
+// A hand-edited size the device cannot make is tried once more at the
+// default size, so the game starts, and the exit writes the size it ran at.
+TEST_F(AppDisplay, ASizeTheDeviceRefusesIsRetriedAtTheDefaultSize) {
+    testfiles::WriteFile("quillmar.cfg", "ScreenWidth 1024\r\nScreenHeight 768\r\nTwoPlayers 1\r\n");
+    std::filesystem::create_directories("data/interface/1024x768");  // layouts for the size exist
+    PlatformSetDirect3DFactory(&CreateNarrowDisplay);
+    {
+        CKApp app;
+        EXPECT_EQ(app.Init(nullptr, "Astral Heron"), S_OK) << ReadFile("quillmar.log");
+        RECT client{};
+        ASSERT_TRUE(GetClientRect(app.GetWindowHandle(), &client));
+        EXPECT_EQ(client.right - client.left, 640);
+        EXPECT_EQ(client.bottom - client.top, 480);
+        const std::string log = ReadFile("quillmar.log");
+        EXPECT_NE(log.find("Can't init graphics\nScreen size 1024 x 768 failed, trying 640 x 480\n"),
+                  std::string::npos)
+            << log;
+    }
+    PlatformSetDirect3DFactory(nullptr);
+    const std::string cfg = ReadFile("quillmar.cfg");
+    EXPECT_EQ(cfg.rfind("ScreenWidth 640\r\nScreenHeight 480\r\n", 0), 0u) << cfg;
+    EXPECT_NE(cfg.find("TwoPlayers 1\r\n"), std::string::npos);
+}

@@ -8,6 +8,7 @@
 #include "engine/core/KConfig.h"
 #include "engine/core/KLog.h"
 #include "engine/loader/KLoader.h"
+#include "platform/DSound8.h"
 #include "tests/TestFiles.h"
 
 namespace {
@@ -158,6 +159,16 @@ TEST_F(ConfigTest, UnusableSettingsFallBackToTheirDefaults) {
         {"Channels 6", "Setting Channels 6 cannot be used, taking 2\n"},
         {"Frequency 50", "Setting Frequency 50 cannot be used, taking 22050\n"},
         {"BitRate 24", "Setting BitRate 24 cannot be used, taking 8\n"},
+        {"ScreenWidth 16385", "Setting ScreenWidth 16385 ScreenHeight 480 cannot be used, taking 640 x 480\n"},
+        {"ScreenHeight 99999999999", "Setting ScreenWidth 640 ScreenHeight 2147483647 cannot be used, taking 640 x 480\n"},
+        {"MusicVolume nan", "Setting MusicVolume nan cannot be used, taking 0.50\n"},
+        {"SoundVolume -3", "Setting SoundVolume -3 cannot be used, taking 0.00\n"},
+        {"SoundVolume inf", "Setting SoundVolume inf cannot be used, taking 1.00\n"},
+        {"Mouse -1e30", "Setting Mouse -1e+30 cannot be used, taking 0.00\n"},
+        {"MotionBlur 1", "Setting MotionBlur 1 cannot be used, taking 0.99\n"},
+        {"MotionBlur -0.5", ""},
+        {"Frequency 24000", ""},
+        {"Frequency 96000", ""},
         {"Frequency 48000", ""},
         {"BitsPerPixel 24", ""},
         {"Channels 1", ""},
@@ -190,6 +201,29 @@ TEST_F(ConfigTest, UnwritablePathLogsOneLine) {
     loader.SaveConfig("no_such_folder\\quillmar.cfg");
     EXPECT_EQ(ReadFile("quillmar.log"), "File - no_such_folder\\quillmar.cfg not found\n");
     EXPECT_FALSE(std::filesystem::exists("no_such_folder"));
+}
+
+// The repair keeps exactly the sample rates the sound layer's primary
+// buffer takes.
+TEST_F(ConfigTest, TheSampleRatesKeptAreThoseTheSoundLayerTakes) {
+    IDirectSound8* sound = nullptr;
+    ASSERT_EQ(DirectSoundCreate8(nullptr, &sound, nullptr), DS_OK);
+    ASSERT_EQ(sound->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), DS_OK);
+    DSBUFFERDESC desc{};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DSBCAPS_PRIMARYBUFFER;
+    IDirectSoundBuffer* primary = nullptr;
+    ASSERT_EQ(sound->CreateSoundBuffer(&desc, &primary, nullptr), DS_OK);
+    for (int32_t hz : {50, 99, 100, 11025, 24000, 44100, 96000, 200000, 200001, 1 << 30}) {
+        ConfigBlock c = kDefaultConfig;
+        c.Frequency = hz;
+        const bool kept = FixUnusableSettings(c) == 0;
+        WAVEFORMATEX f{WAVE_FORMAT_PCM, 2, static_cast<DWORD>(hz), 0, 2, 8, 0};
+        f.nAvgBytesPerSec = f.nSamplesPerSec * f.nBlockAlign;
+        EXPECT_EQ(kept, SUCCEEDED(primary->SetFormat(&f))) << hz;
+    }
+    primary->Release();
+    sound->Release();
 }
 
 }  // namespace
