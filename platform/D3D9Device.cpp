@@ -185,17 +185,8 @@ HRESULT GLDevice::Create(HWND window, D3DPRESENT_PARAMETERS* pp) {
     if (epoxy_gl_version() < 33) return D3DERR_NOTAVAILABLE;
     SDL_GL_SetSwapInterval(pp->PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
 
-    std::string log;
-    m_FixedVS = CompileShader(GL_VERTEX_SHADER, std::string(kVertexPrelude) + kFixedVertex + kVertexEpilogue, log);
-    if (!m_FixedVS) {
-        g_ShaderLog = log;
-        return D3DERR_NOTAVAILABLE;
-    }
-    m_FixedPS = CompileShader(GL_FRAGMENT_SHADER, std::string(kPixelPrelude) + kFixedPixel + kPixelEpilogue, log);
-    if (!m_FixedPS) {
-        g_ShaderLog = log;
-        return D3DERR_NOTAVAILABLE;
-    }
+    // The stage every screen draws with; the others are compiled when met.
+    if (!FixedVertexShader(true, false)) return D3DERR_NOTAVAILABLE;
 
     glGenFramebuffers(1, &m_FBO);
     glGenVertexArrays(1, &m_VAO);
@@ -243,8 +234,10 @@ GLDevice::~GLDevice() {
     bool alive = m_Ctx->Use();
     if (m_Context && alive) {
         for (auto& p : m_Programs) glDeleteProgram(p.second.id);
-        if (m_FixedVS) glDeleteShader(m_FixedVS);
-        if (m_FixedPS) glDeleteShader(m_FixedPS);
+        for (GLuint shader : m_FixedVS)
+            if (shader) glDeleteShader(shader);
+        for (GLuint shader : m_FixedPS)
+            if (shader) glDeleteShader(shader);
         for (auto& f : m_FixedPixelShaders)
             if (f.second) glDeleteShader(f.second);
         if (m_FBO) glDeleteFramebuffers(1, &m_FBO);

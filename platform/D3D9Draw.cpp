@@ -65,81 +65,56 @@ GLenum AddressToGL(DWORD a) {
 
 }  // namespace
 
-GLuint GLDevice::FixedPixelShader() {
-    std::vector<DWORD> key;
-    key.reserve(48);
-    int stages = 0;
+GLuint GLDevice::FixedVertexShader(bool preTransformed, bool lighting) {
+    GLuint& shader = m_FixedVS[preTransformed ? 0 : lighting ? 2 : 1];
+    if (!shader) {
+        std::string log;
+        shader = CompileShader(GL_VERTEX_SHADER, VertexText(kFixedVertex, FixedVertexDefines(preTransformed, lighting)),
+                               log);
+        if (!shader) g_ShaderLog = log;
+    }
+    return shader;
+}
+
+bool GLDevice::Lit() const {
+    return m_RS[D3DRS_LIGHTING] && !(m_FVF & D3DFVF_XYZRHW) && (m_FVF & D3DFVF_NORMAL);
+}
+
+GLuint GLDevice::FixedPixelShader(bool alphaTest) {
     int kinds[4] = {0, 0, 0, 0};
     for (int s = 0; s < 4; s++) {
-        if (m_TSS[s][D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
         GLTextureBase* t = AsGL(m_Textures[s]);
         kinds[s] = t ? (t->target == GL_TEXTURE_CUBE_MAP ? 2 : 1) : 0;
-        for (D3DTEXTURESTAGESTATETYPE k : {D3DTSS_COLOROP, D3DTSS_COLORARG0, D3DTSS_COLORARG1, D3DTSS_COLORARG2,
-                                           D3DTSS_ALPHAOP, D3DTSS_ALPHAARG0, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2,
-                                           D3DTSS_RESULTARG, D3DTSS_TEXCOORDINDEX})
-            key.push_back(m_TSS[s][k]);
-        key.push_back((DWORD)kinds[s]);
-        stages++;
     }
-    bool specular = m_RS[D3DRS_SPECULARENABLE] != 0;
-    key.push_back(specular ? 1 : 0);
-    if (m_LastPixelShader && key == m_LastPixelKey) return m_LastPixelShader;
-    auto found = m_FixedPixelShaders.find(key);
+    MakeFixedPixelKey(m_TSS, kinds, m_RS[D3DRS_SPECULARENABLE] != 0, alphaTest, m_PixelKey);
+    if (m_LastPixelShader && m_PixelKey == m_LastPixelKey) return m_LastPixelShader;
+    auto found = m_FixedPixelShaders.find(m_PixelKey);
+    GLuint shader = 0;
     if (found != m_FixedPixelShaders.end()) {
-        m_LastPixelKey = key;
-        m_LastPixelShader = found->second ? found->second : m_FixedPS;
-        return m_LastPixelShader;
+        shader = found->second;
+    } else {
+        std::string log;
+        shader = CompileShader(GL_FRAGMENT_SHADER, PixelText(FixedPixelSource(m_PixelKey), alphaTest), log);
+        m_FixedPixelShaders[m_PixelKey] = shader;
     }
-
-    std::string src = "uniform vec4 qm_TextureFactor;\nuniform vec4 qm_StageConstant[4];\nvoid main()\n{\n"
-                      "    vec4 current = vDiffuse;\n    vec4 temp = vec4(0.0);\n    vec4 tex;\n";
-    for (int s = 0; s < stages; s++) {
-        const DWORD* st = m_TSS[s];
-        DWORD cop = st[D3DTSS_COLOROP], aop = st[D3DTSS_ALPHAOP];
-        DWORD cargs[3] = {st[D3DTSS_COLORARG0], st[D3DTSS_COLORARG1], st[D3DTSS_COLORARG2]};
-        DWORD aargs[3] = {st[D3DTSS_ALPHAARG0], st[D3DTSS_ALPHAARG1], st[D3DTSS_ALPHAARG2]};
-        bool needTex = cop == D3DTOP_BLENDTEXTUREALPHA || aop == D3DTOP_BLENDTEXTUREALPHA;
-        for (int i = 0; i < 3; i++) {
-            if ((OpArgs(cop) >> i & 1) && (cargs[i] & D3DTA_SELECTMASK) == D3DTA_TEXTURE) needTex = true;
-            if (aop != D3DTOP_DISABLE && (OpArgs(aop) >> i & 1) && (aargs[i] & D3DTA_SELECTMASK) == D3DTA_TEXTURE)
-                needTex = true;
-        }
-        std::string n = std::to_string(s);
-        std::string uv = (st[D3DTSS_TEXCOORDINDEX] & 0xffff) == 1 ? "vTex1" : "vTex0";
-        src += "    {\n";
-        if (!needTex || kinds[s] == 0) {
-            src += "        tex = vec4(0.0, 0.0, 0.0, 1.0);\n";
-        } else if (kinds[s] == 1) {
-            src += "        tex = texture(Sampler" + n + ", " + uv + ");\n";
-        } else {
-            src += "        vec3 dir = length(vNormal) > 0.0 ? reflect(normalize(vView), normalize(vNormal)) : vec3(" +
-                   uv + " * 2.0 - 1.0, 1.0);\n        tex = texture(CubeSampler" + n + ", dir);\n";
-        }
-        std::string c = StageOp(cop, StageArg(cargs[0], s), StageArg(cargs[1], s), StageArg(cargs[2], s));
-        src += "        vec3 rgb = clamp((" + c + ").rgb, 0.0, 1.0);\n";
-        if (aop == D3DTOP_DISABLE) {
-            src += "        float alpha = current.a;\n";
-        } else {
-            std::string a = StageOp(aop, StageArg(aargs[0], s), StageArg(aargs[1], s), StageArg(aargs[2], s));
-            src += "        float alpha = clamp((" + a + ").a, 0.0, 1.0);\n";
-        }
-        src += (st[D3DTSS_RESULTARG] & D3DTA_SELECTMASK) == D3DTA_TEMP ? "        temp = vec4(rgb, alpha);\n"
-                                                                       : "        current = vec4(rgb, alpha);\n";
-        src += "    }\n";
+    if (!shader) {
+        // The generic stage reads the stage states from uniforms.
+        GLuint& generic = m_FixedPS[alphaTest ? 1 : 0];
+        std::string log;
+        if (!generic) generic = CompileShader(GL_FRAGMENT_SHADER, PixelText(kFixedPixel, alphaTest), log);
+        if (!generic) g_ShaderLog = log;
+        shader = generic;
     }
-    if (specular) src += "    current.rgb = clamp(current.rgb + vSpecular.rgb, 0.0, 1.0);\n";
-    src += "    oColor = current;\n}\n";
-    std::string log;
-    GLuint shader = CompileShader(GL_FRAGMENT_SHADER, std::string(kPixelPrelude) + src + kPixelEpilogue, log);
-    m_FixedPixelShaders[key] = shader;
-    m_LastPixelKey = key;
-    m_LastPixelShader = shader ? shader : m_FixedPS;
-    return m_LastPixelShader;
+    m_LastPixelKey = m_PixelKey;
+    m_LastPixelShader = shader;
+    return shader;
 }
 
 Program* GLDevice::GetProgram() {
-    GLuint vs = m_VS ? m_VS->id : m_FixedVS;
-    GLuint ps = m_PS ? m_PS->id : FixedPixelShader();
+    const bool alphaTest = m_RS[D3DRS_ALPHATESTENABLE] != 0;
+    GLuint vs = m_VS ? m_VS->id : FixedVertexShader((m_FVF & D3DFVF_XYZRHW) != 0, Lit());
+    GLuint ps = m_PS ? m_PS->Variant(alphaTest) : FixedPixelShader(alphaTest);
+    if (!vs || !ps) return nullptr;
     auto key = std::make_pair(vs, ps);
     auto it = m_Programs.find(key);
     if (it != m_Programs.end()) return it->second.id ? &it->second : nullptr;
@@ -163,6 +138,7 @@ Program* GLDevice::GetProgram() {
     }
     p.fixedVertex = !m_VS;
     p.fixedPixel = !m_PS;
+    p.genericPixel = !m_PS && (ps == m_FixedPS[0] || ps == m_FixedPS[1]);
     glUseProgram(p.id);
     char name[32];
     for (int i = 0; i < 8; i++) {
@@ -274,23 +250,23 @@ bool GLDevice::PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride) {
     glUniform4f(prog->Loc("qm_Viewport"), (float)m_Viewport.X, (float)m_Viewport.Y, (float)m_Viewport.Width,
                 (float)m_Viewport.Height);
     glUniform1f(prog->Loc("qm_TargetFlip"), window ? -1.0f : 1.0f);
-    glUniform1i(prog->Loc("qm_AlphaTest"), m_RS[D3DRS_ALPHATESTENABLE] ? 1 : 0);
-    glUniform1i(prog->Loc("qm_AlphaFunc"), (GLint)m_RS[D3DRS_ALPHAFUNC]);
-    glUniform1i(prog->Loc("qm_AlphaRef"), (GLint)(m_RS[D3DRS_ALPHAREF] & 0xff));
+    if (m_RS[D3DRS_ALPHATESTENABLE]) {
+        glUniform1i(prog->Loc("qm_AlphaFunc"), (GLint)m_RS[D3DRS_ALPHAFUNC]);
+        glUniform1i(prog->Loc("qm_AlphaRef"), (GLint)(m_RS[D3DRS_ALPHAREF] & 0xff));
+    }
     if (!prog->fixedVertex && m_VCUsed) glUniform4fv(prog->Loc("qm_VC"), (GLsizei)m_VCUsed, m_VC);
     if (!prog->fixedPixel && m_PCUsed) glUniform4fv(prog->Loc("qm_PC"), (GLsizei)m_PCUsed, m_PC);
     bool pre = (m_FVF & D3DFVF_XYZRHW) != 0;
     if (prog->fixedVertex) {
-        glUniform1i(prog->Loc("qm_PreTransformed"), pre ? 1 : 0);
-        glUniform1i(prog->Loc("qm_HasNormal"), (m_FVF & D3DFVF_NORMAL) ? 1 : 0);
         glUniform1i(prog->Loc("qm_HasDiffuse"), (m_FVF & D3DFVF_DIFFUSE) ? 1 : 0);
         glUniform1i(prog->Loc("qm_HasSpecular"), (m_FVF & D3DFVF_SPECULAR) ? 1 : 0);
-        glUniformMatrix4fv(prog->Loc("qm_World"), 1, GL_FALSE, &m_World.m[0][0]);
-        glUniformMatrix4fv(prog->Loc("qm_View"), 1, GL_FALSE, &m_View.m[0][0]);
-        glUniformMatrix4fv(prog->Loc("qm_Projection"), 1, GL_FALSE, &m_Projection.m[0][0]);
-        bool lighting = m_RS[D3DRS_LIGHTING] && !pre && (m_FVF & D3DFVF_NORMAL);
-        glUniform1i(prog->Loc("qm_Lighting"), lighting ? 1 : 0);
-        if (lighting) {
+        if (!pre) {
+            glUniform1i(prog->Loc("qm_HasNormal"), (m_FVF & D3DFVF_NORMAL) ? 1 : 0);
+            glUniformMatrix4fv(prog->Loc("qm_World"), 1, GL_FALSE, &m_World.m[0][0]);
+            glUniformMatrix4fv(prog->Loc("qm_View"), 1, GL_FALSE, &m_View.m[0][0]);
+            glUniformMatrix4fv(prog->Loc("qm_Projection"), 1, GL_FALSE, &m_Projection.m[0][0]);
+        }
+        if (Lit()) {
             glUniform1i(prog->Loc("qm_ColorVertex"), m_RS[D3DRS_COLORVERTEX] ? 1 : 0);
             glUniform4i(prog->Loc("qm_MaterialSource"), (GLint)m_RS[D3DRS_DIFFUSEMATERIALSOURCE],
                         (GLint)m_RS[D3DRS_AMBIENTMATERIALSOURCE], (GLint)m_RS[D3DRS_SPECULARMATERIALSOURCE],
@@ -342,6 +318,14 @@ bool GLDevice::PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride) {
         }
     }
     if (prog->fixedPixel) {
+        float tf[4];
+        ColorToFloats(m_RS[D3DRS_TEXTUREFACTOR], tf);
+        glUniform4fv(prog->Loc("qm_TextureFactor"), 1, tf);
+        float sc[16];
+        for (int s = 0; s < 4; s++) ColorToFloats(m_TSS[s][D3DTSS_CONSTANT], &sc[s * 4]);
+        glUniform4fv(prog->Loc("qm_StageConstant"), 4, sc);
+    }
+    if (prog->genericPixel) {
         GLint v[9][4];
         const D3DTEXTURESTAGESTATETYPE which[9] = {D3DTSS_COLOROP,   D3DTSS_COLORARG0, D3DTSS_COLORARG1,
                                                    D3DTSS_COLORARG2, D3DTSS_ALPHAOP,   D3DTSS_ALPHAARG0,
@@ -355,12 +339,6 @@ bool GLDevice::PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride) {
         GLint tci[4];
         for (int s = 0; s < 4; s++) tci[s] = (GLint)(m_TSS[s][D3DTSS_TEXCOORDINDEX] & 0xffff);
         glUniform4iv(prog->Loc("qm_TexCoord"), 1, tci);
-        float tf[4];
-        ColorToFloats(m_RS[D3DRS_TEXTUREFACTOR], tf);
-        glUniform4fv(prog->Loc("qm_TextureFactor"), 1, tf);
-        float sc[16];
-        for (int s = 0; s < 4; s++) ColorToFloats(m_TSS[s][D3DTSS_CONSTANT], &sc[s * 4]);
-        glUniform4fv(prog->Loc("qm_StageConstant"), 4, sc);
         glUniform1i(prog->Loc("qm_SpecularAdd"), m_RS[D3DRS_SPECULARENABLE] ? 1 : 0);
     }
 

@@ -2,6 +2,7 @@
 #include "platform/D3D9FixedFunction.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace qmgl {
 
@@ -68,9 +69,6 @@ uniform samplerCube CubeSampler4;
 uniform samplerCube CubeSampler5;
 uniform samplerCube CubeSampler6;
 uniform samplerCube CubeSampler7;
-uniform int qm_AlphaTest;
-uniform int qm_AlphaFunc;
-uniform int qm_AlphaRef;
 vec4 mul(vec4 v, mat4 m) { return m * v; }
 vec4 mul(mat4 m, vec4 v) { return v * m; }
 #define main qm_main
@@ -79,6 +77,17 @@ vec4 mul(mat4 m, vec4 v) { return v * m; }
 
 const char* const kPixelEpilogue = R"(
 #undef main
+void main()
+{
+    qm_main();
+}
+)";
+
+// The alpha test, only in programs drawn with it on.
+const char* const kPixelAlphaTestEpilogue = R"(
+#undef main
+uniform int qm_AlphaFunc;
+uniform int qm_AlphaRef;
 bool qm_Compare(int func, int a, int ref)
 {
     if (func == 1) return false;
@@ -93,13 +102,14 @@ bool qm_Compare(int func, int a, int ref)
 void main()
 {
     qm_main();
-    if (qm_AlphaTest != 0 && !qm_Compare(qm_AlphaFunc, int(clamp(oColor.a, 0.0, 1.0) * 255.0 + 0.5), qm_AlphaRef))
+    if (!qm_Compare(qm_AlphaFunc, int(clamp(oColor.a, 0.0, 1.0) * 255.0 + 0.5), qm_AlphaRef))
         discard;
 }
 )";
 
 // The fixed-function vertex stage: transforms and lighting, or
-// pre-transformed pixel positions.
+// pre-transformed pixel positions; compiled for each of the three cases
+// (QM_PRETRANSFORMED, QM_LIGHTING) so that none runs another's code.
 const char* const kFixedVertex = R"(
 uniform int qm_PreTransformed;
 uniform int qm_HasNormal;
@@ -143,7 +153,8 @@ void main()
     vec4 specular = qm_HasSpecular != 0 ? inSpecular : vec4(0.0);
     vTex0 = inTex0;
     vTex1 = inTex1;
-    if (qm_PreTransformed != 0) {
+#if QM_PRETRANSFORMED
+    {
         float w = inPosition.w != 0.0 ? 1.0 / inPosition.w : 1.0;
         vec2 ndc = vec2((inPosition.x - qm_Viewport.x) / qm_Viewport.z * 2.0 - 1.0,
                         1.0 - (inPosition.y - qm_Viewport.y) / qm_Viewport.w * 2.0);
@@ -152,8 +163,8 @@ void main()
         vSpecular = specular;
         vNormal = vec3(0.0);
         vView = vec3(0.0);
-        return;
     }
+#else
     vec4 world = mul(vec4(inPosition.xyz, 1.0), qm_World);
     vec4 view = mul(world, qm_View);
     gl_Position = mul(view, qm_Projection);
@@ -161,11 +172,10 @@ void main()
     if (length(n) > 0.0) n = normalize(n);
     vNormal = n;
     vView = view.xyz;
-    if (qm_Lighting == 0) {
-        vDiffuse = diffuse;
-        vSpecular = specular;
-        return;
-    }
+#if !QM_LIGHTING
+    vDiffuse = diffuse;
+    vSpecular = specular;
+#else
     vec4 md = qm_Source(qm_MaterialSource.x, qm_MatDiffuse, diffuse, specular);
     vec4 ma = qm_Source(qm_MaterialSource.y, qm_MatAmbient, diffuse, specular);
     vec4 ms = qm_Source(qm_MaterialSource.z, qm_MatSpecular, diffuse, specular);
@@ -196,6 +206,8 @@ void main()
     }
     vDiffuse = vec4(clamp(colour, 0.0, 1.0), md.a);
     vSpecular = vec4(clamp(spec, 0.0, 1.0), ms.a);
+#endif
+#endif
 }
 )";
 
@@ -353,6 +365,87 @@ int OpArgs(DWORD op) {
     case D3DTOP_LERP: return 7;
     default: return 6;
     }
+}
+
+std::string VertexText(const std::string& body, const char* defines) {
+    std::string text = kVertexPrelude;
+    // The prelude ends on "#line 1": definitions go before it.
+    text.insert(text.rfind("#define main"), defines);
+    return text + body + kVertexEpilogue;
+}
+
+std::string PixelText(const std::string& body, bool alphaTest) {
+    return std::string(kPixelPrelude) + body + (alphaTest ? kPixelAlphaTestEpilogue : kPixelEpilogue);
+}
+
+const char* FixedVertexDefines(bool preTransformed, bool lighting) {
+    if (preTransformed) return "#define QM_PRETRANSFORMED 1\n#define QM_LIGHTING 0\n";
+    return lighting ? "#define QM_PRETRANSFORMED 0\n#define QM_LIGHTING 1\n"
+                    : "#define QM_PRETRANSFORMED 0\n#define QM_LIGHTING 0\n";
+}
+
+namespace {
+const D3DTEXTURESTAGESTATETYPE kKeyStates[kStageKeyWords - 1] = {
+    D3DTSS_COLOROP,  D3DTSS_COLORARG0, D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_ALPHAOP,
+    D3DTSS_ALPHAARG0, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2, D3DTSS_RESULTARG, D3DTSS_TEXCOORDINDEX};
+}  // namespace
+
+void MakeFixedPixelKey(const DWORD (*tss)[D3D_TSS_COUNT], const int kinds[4], bool specular, bool alphaTest,
+                       std::vector<DWORD>& key) {
+    key.clear();
+    for (int s = 0; s < 4; s++) {
+        if (tss[s][D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
+        for (D3DTEXTURESTAGESTATETYPE k : kKeyStates) key.push_back(tss[s][k]);
+        key.push_back((DWORD)kinds[s]);
+    }
+    key.push_back(specular ? 1 : 0);
+    key.push_back(alphaTest ? 1 : 0);
+}
+
+std::string FixedPixelSource(const std::vector<DWORD>& key) {
+    const int stages = (int)(key.size() - 2) / kStageKeyWords;
+    const bool specular = key[key.size() - 2] != 0;
+    std::string src = "uniform vec4 qm_TextureFactor;\nuniform vec4 qm_StageConstant[4];\nvoid main()\n{\n"
+                      "    vec4 current = vDiffuse;\n    vec4 temp = vec4(0.0);\n    vec4 tex;\n";
+    for (int s = 0; s < stages; s++) {
+        const DWORD* st = &key[(size_t)s * kStageKeyWords];
+        DWORD cop = st[0], aop = st[4];
+        DWORD cargs[3] = {st[1], st[2], st[3]};
+        DWORD aargs[3] = {st[5], st[6], st[7]};
+        const DWORD result = st[8], coord = st[9];
+        const int kind = (int)st[10];
+        bool needTex = cop == D3DTOP_BLENDTEXTUREALPHA || aop == D3DTOP_BLENDTEXTUREALPHA;
+        for (int i = 0; i < 3; i++) {
+            if ((OpArgs(cop) >> i & 1) && (cargs[i] & D3DTA_SELECTMASK) == D3DTA_TEXTURE) needTex = true;
+            if (aop != D3DTOP_DISABLE && (OpArgs(aop) >> i & 1) && (aargs[i] & D3DTA_SELECTMASK) == D3DTA_TEXTURE)
+                needTex = true;
+        }
+        std::string n = std::to_string(s);
+        std::string uv = (coord & 0xffff) == 1 ? "vTex1" : "vTex0";
+        src += "    {\n";
+        if (!needTex || kind == 0) {
+            src += "        tex = vec4(0.0, 0.0, 0.0, 1.0);\n";
+        } else if (kind == 1) {
+            src += "        tex = texture(Sampler" + n + ", " + uv + ");\n";
+        } else {
+            src += "        vec3 dir = length(vNormal) > 0.0 ? reflect(normalize(vView), normalize(vNormal)) : vec3(" +
+                   uv + " * 2.0 - 1.0, 1.0);\n        tex = texture(CubeSampler" + n + ", dir);\n";
+        }
+        std::string c = StageOp(cop, StageArg(cargs[0], s), StageArg(cargs[1], s), StageArg(cargs[2], s));
+        src += "        vec3 rgb = clamp((" + c + ").rgb, 0.0, 1.0);\n";
+        if (aop == D3DTOP_DISABLE) {
+            src += "        float alpha = current.a;\n";
+        } else {
+            std::string a = StageOp(aop, StageArg(aargs[0], s), StageArg(aargs[1], s), StageArg(aargs[2], s));
+            src += "        float alpha = clamp((" + a + ").a, 0.0, 1.0);\n";
+        }
+        src += (result & D3DTA_SELECTMASK) == D3DTA_TEMP ? "        temp = vec4(rgb, alpha);\n"
+                                                         : "        current = vec4(rgb, alpha);\n";
+        src += "    }\n";
+    }
+    if (specular) src += "    current.rgb = clamp(current.rgb + vSpecular.rgb, 0.0, 1.0);\n";
+    src += "    oColor = current;\n}\n";
+    return src;
 }
 
 }  // namespace qmgl

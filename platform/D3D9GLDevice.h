@@ -301,7 +301,10 @@ private:
     }
     void SetDefaults();
     Program* GetProgram();
-    GLuint FixedPixelShader();
+    GLuint FixedPixelShader(bool alphaTest);
+    GLuint FixedVertexShader(bool preTransformed, bool lighting);
+    // Whether the fixed vertex stage lights this draw.
+    bool Lit() const;
     bool PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride);
     static GLenum PrimitiveMode(D3DPRIMITIVETYPE type, UINT count, GLsizei& vertices);
     // Present path (D3D9Present.cpp).
@@ -360,11 +363,13 @@ private:
     GLIndexBuffer* m_Indices = nullptr;
     std::map<GLIndexBuffer*, D3DFORMAT> m_IndexFormats;
 
-    GLuint m_FixedVS = 0, m_FixedPS = 0;
+    // Fixed vertex stages: pre-transformed, unlit, lit; and the generic
+    // fixed pixel stage without and with the alpha test (0 until needed).
+    GLuint m_FixedVS[3] = {}, m_FixedPS[2] = {};
     // Fixed-function pixel stages compiled for each combination of stage
     // states met, so that a frame runs only the operations it uses.
     std::map<std::vector<DWORD>, GLuint> m_FixedPixelShaders;
-    std::vector<DWORD> m_LastPixelKey;
+    std::vector<DWORD> m_LastPixelKey, m_PixelKey;
     GLuint m_LastPixelShader = 0;
     std::map<std::pair<GLuint, GLuint>, Program> m_Programs;
 

@@ -2,6 +2,7 @@
 // device calls that make them.
 #include "platform/D3D9Resources.h"
 
+#include "platform/D3D9FixedFunction.h"
 #include "platform/D3D9GLDevice.h"
 #include "platform/Win32Window.h"
 
@@ -184,6 +185,19 @@ void GLBuffer<Base>::Sync(GLenum target, size_t end) {
 template class GLBuffer<IDirect3DVertexBuffer9>;
 template class GLBuffer<IDirect3DIndexBuffer9>;
 
+GLuint GLPixelShader::Variant(bool alphaTest) {
+    if (!alphaTest) return id;
+    if (!tested && !testedFailed) {
+        std::string log;
+        tested = CompileShader(GL_FRAGMENT_SHADER, PixelText(body, true), log);
+        if (!tested) {
+            testedFailed = true;
+            g_ShaderLog = log;
+        }
+    }
+    return tested;
+}
+
 // ---- Creation by the device -------------------------------------------------------------
 HRESULT GLDevice::CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                       IDirect3DTexture9** texture, HANDLE* shared) {
@@ -256,9 +270,7 @@ HRESULT GLDevice::CreateVertexShader(const DWORD* function, IDirect3DVertexShade
     if (!function || !shader) return D3DERR_INVALIDCALL;
     MakeCurrent();
     std::string log;
-    GLuint s = CompileShader(GL_VERTEX_SHADER,
-                             std::string(kVertexPrelude) + reinterpret_cast<const char*>(function) + kVertexEpilogue,
-                             log);
+    GLuint s = CompileShader(GL_VERTEX_SHADER, VertexText(reinterpret_cast<const char*>(function)), log);
     if (!s) {
         g_ShaderLog = log;
         return E_FAIL;
@@ -271,14 +283,13 @@ HRESULT GLDevice::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9
     if (!function || !shader) return D3DERR_INVALIDCALL;
     MakeCurrent();
     std::string log;
-    GLuint s = CompileShader(GL_FRAGMENT_SHADER,
-                             std::string(kPixelPrelude) + reinterpret_cast<const char*>(function) + kPixelEpilogue,
-                             log);
+    std::string body = reinterpret_cast<const char*>(function);
+    GLuint s = CompileShader(GL_FRAGMENT_SHADER, PixelText(body, false), log);
     if (!s) {
         g_ShaderLog = log;
         return E_FAIL;
     }
-    *shader = new GLPixelShader(m_Ctx, s);
+    *shader = new GLPixelShader(m_Ctx, s, std::move(body));
     return S_OK;
 }
 

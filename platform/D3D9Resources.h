@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/D3D9GL.h"
@@ -191,14 +193,23 @@ public:
     ContextUser user;
     GLuint id;
 };
+// A pixel shader keeps its text: the variant with the alpha test is
+// compiled the first time a draw needs it.
 class GLPixelShader final : public RefCounted<IDirect3DPixelShader9> {
 public:
-    GLPixelShader(SharedContext* c, GLuint s) : user(c), id(s) {}
+    GLPixelShader(SharedContext* c, GLuint s, std::string text) : user(c), id(s), body(std::move(text)) {}
     ~GLPixelShader() override {
-        if (user.ctx->Use()) glDeleteShader(id);
+        if (!user.ctx->Use()) return;
+        glDeleteShader(id);
+        if (tested) glDeleteShader(tested);
     }
+    // The shader for a draw with the alpha test on or off (0 on failure).
+    GLuint Variant(bool alphaTest);
     ContextUser user;
     GLuint id;
+    GLuint tested = 0;
+    bool testedFailed = false;
+    std::string body;
 };
 
 }  // namespace qmgl

@@ -228,6 +228,53 @@ TEST_F(D3D9Display, TextureFormatsDecodeToTheSameColours) {
     }
 }
 
+TEST_F(D3D9Display, AlphaTestKeepsPixelsByItsFunctionOnlyWhileOn) {
+    // Vertex alpha 0x80 against the reference 0x80; a GLSL pass reads the
+    // same states as the fixed stages.
+    const char* glslFx = R"(technique T { pass P {
+        Lighting = false; CullMode = None; ZEnable = false;
+        PixelShader = glsl { void main() { oColor = vDiffuse; } };
+    } }
+    )";
+    struct Case {
+        const char* label;
+        BOOL enable;
+        DWORD func;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"off", FALSE, D3DCMP_NEVER, true},         {"never", TRUE, D3DCMP_NEVER, false},
+        {"less", TRUE, D3DCMP_LESS, false},         {"equal", TRUE, D3DCMP_EQUAL, true},
+        {"greater", TRUE, D3DCMP_GREATER, false},   {"greaterequal", TRUE, D3DCMP_GREATEREQUAL, true},
+        {"notequal", TRUE, D3DCMP_NOTEQUAL, false}, {"always", TRUE, D3DCMP_ALWAYS, true},
+    };
+    m_Dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_Dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    m_Dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    m_Dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    m_Dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    for (bool glsl : {false, true}) {
+        if (glsl) Compile(glslFx);
+        for (const Case& c : cases) {
+            m_Dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            m_Dev->SetRenderState(D3DRS_ALPHATESTENABLE, c.enable);
+            m_Dev->SetRenderState(D3DRS_ALPHAFUNC, c.func);
+            m_Dev->SetRenderState(D3DRS_ALPHAREF, 0x80);
+            if (glsl) {
+                UINT passes = 0;
+                m_Fx->Begin(&passes, D3DXFX_DONOTSAVESTATE);
+                m_Fx->BeginPass(0);
+                DrawWindow(10, 10, 10, 10, 0x8000FF00);
+                m_Fx->EndPass();
+                m_Fx->End();
+            } else {
+                DrawWindow(10, 10, 10, 10, 0x8000FF00);
+            }
+            EXPECT_EQ(c.drawn ? 0xFF00FF00u : 0xFF000000u, Pixel(14, 14)) << c.label << (glsl ? " glsl" : " fixed");
+        }
+    }
+}
+
 TEST_F(D3D9Display, LitMeshThroughTheFixedFunctionTransform) {
     D3DXMATRIX view, proj, world;
     D3DXVECTOR3 eye(0, 0, -5), at(0, 0, 0), up(0, 1, 0);
