@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -480,6 +481,23 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
         return TRUE;
     }
     return FALSE;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL, DWORD milliseconds, DWORD) {
+    if (count != 0 || handles) return static_cast<DWORD>(-1);  // WAIT_FAILED
+    PlatformPumpEvents();
+    WindowState& s = State();
+    if (!s.queue.empty() || s.quitPosted) return WAIT_OBJECT_0;
+    if (!VideoRunning()) {
+        Sleep(milliseconds);
+        return WAIT_TIMEOUT;
+    }
+    SDL_Event e;
+    if (!SDL_WaitEventTimeout(&e, static_cast<int>(std::min<DWORD>(milliseconds, 0x7FFFFFFF)))) return WAIT_TIMEOUT;
+    OfferToListeners(e);
+    TranslateEvent(e);
+    PlatformPumpEvents();
+    return s.queue.empty() && !s.quitPosted ? WAIT_TIMEOUT : WAIT_OBJECT_0;
 }
 
 BOOL TranslateMessage(const MSG* msg) {

@@ -23,6 +23,9 @@ constexpr UINT WA_ACTIVE = 1;
 
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
+constexpr DWORD QS_ALLINPUT = 0x04FF;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_TIMEOUT = 258;
 
 constexpr UINT CS_VREDRAW = 0x0001;
 constexpr UINT CS_HREDRAW = 0x0002;
@@ -95,6 +98,11 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
                      HINSTANCE instance, void* param);
 BOOL DestroyWindow(HWND hwnd);
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg);
+// Waits up to `milliseconds` for a message in the queue (the handles are
+// not supported: count must be 0): WAIT_OBJECT_0 + count when one is there,
+// WAIT_TIMEOUT when none came.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                                DWORD wakeMask);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

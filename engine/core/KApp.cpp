@@ -18,6 +18,7 @@ constexpr DWORD kFullScreenStyle = WS_POPUP | WS_VISIBLE;
 constexpr DWORD kWindowedStyle =
     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 constexpr int kApplicationIcon = 32641;
+constexpr DWORD kInactiveWaitMs = 10;
 
 // The listener hears from where the camera looks.
 void MoveListenerWithCamera(const D3DXVECTOR3* eye, const D3DXVECTOR3* lookAt) {
@@ -192,6 +193,9 @@ HRESULT CKApp::Frame() {
 }
 
 HRESULT CKApp::PumpMessages() {
+    // An inactive window draws nothing: rather than spin, the frame waits a
+    // little for the next window message (activation among them).
+    if (!g_AppActive) MsgWaitForMultipleObjects(0, nullptr, FALSE, kInactiveWaitMs, QS_ALLINPUT);
     if (PeekMessageA(&m_Msg, nullptr, 0, 0, PM_REMOVE)) {
         if (m_Msg.message == WM_QUIT) return E_FAIL;
         TranslateMessage(&m_Msg);

@@ -136,3 +136,17 @@ TEST(Win32WindowListeners, AddAndRemoveGiveDistinctIds) {
 }
 
 }  // namespace
+
+TEST(Win32WindowMessages, WaitingEndsAtOnceForAQueuedMessageAndTimesOutWithoutOne) {
+    DWORD start = timeGetTime();
+    EXPECT_EQ(WAIT_TIMEOUT, MsgWaitForMultipleObjects(0, nullptr, FALSE, 30, QS_ALLINPUT));
+    EXPECT_GE(timeGetTime() - start, 25u);
+    PostQuitMessage(3);
+    start = timeGetTime();
+    EXPECT_EQ(WAIT_OBJECT_0, MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_ALLINPUT));
+    EXPECT_LT(timeGetTime() - start, 1000u);
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(WM_QUIT, msg.message);
+    EXPECT_EQ(static_cast<DWORD>(-1), MsgWaitForMultipleObjects(1, nullptr, FALSE, 0, QS_ALLINPUT));
+}
