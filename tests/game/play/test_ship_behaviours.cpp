@@ -192,6 +192,19 @@ TEST_F(BehaviourTest, HoldRightTurnsAwayFromTheTopAndBottom) {
     EXPECT_EQ(up->GetDirection(), D3DXVECTOR2(0, 1));
 }
 
+// At a height of 480 the two turning rules overlap between 224 and 256: a
+// patrolling ship there turns in every update and stays in that band.
+TEST_F(BehaviourTest, HoldRightJittersWhereTheTurningRulesOverlap) {
+    CKShip* ship = Ship(kHoldRightFireInLine, 384, 240);
+    ship->SetDirection(D3DXVECTOR2(0, 1));
+    for (int i = 0; i < 20; ++i) {
+        const float before = ship->GetDirection().y;
+        ship->Update(0.01f);
+        EXPECT_EQ(ship->GetDirection().y, -before) << i;
+        EXPECT_NEAR(ship->GetPosition().y, 240.0f, 1.5f);
+    }
+}
+
 TEST_F(BehaviourTest, RoamingBouncesInsideItsBand) {
     CKShip* left = Ship(kRoamFireInLine, 640 * 0.3f + 10, 240);  // 1.5 r = 15 inside the band edge
     left->Update(0.01f);
