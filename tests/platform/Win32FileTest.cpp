@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,21 @@ std::vector<std::string> Find(const std::string& pattern, std::vector<bool>* dir
 }
 
 using V = std::vector<std::string>;
+
+// The replacement lands on the file as it is spelled on disk, and a failed
+// one leaves it and no temporary file behind.
+TEST_F(Win32FileTest, ReplaceFileWritesWholeFilesOverTheExistingSpelling) {
+    ReplaceStep failed = ReplaceStep::Rename;
+    ASSERT_TRUE(PlatformReplaceFile("TREE\\DATA\\SHIPS.TXT", "new ships", 9, &failed));
+    std::ifstream in("tree/Data/ships.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "new ships");
+    EXPECT_FALSE(fs::exists("tree/Data/ships.txt.tmp"));
+    EXPECT_FALSE(PlatformReplaceFile("tree\\nowhere\\x.dat", "x", 1, &failed));
+    EXPECT_EQ(failed, ReplaceStep::Create);
+    EXPECT_FALSE(PlatformReplaceFile("tree\\Data", "x", 1, &failed));  // a folder is no file
+    EXPECT_TRUE(fs::is_directory("tree/Data"));
+}
 
 TEST_F(Win32FileTest, WildcardSearch) {
     std::vector<bool> dirs;

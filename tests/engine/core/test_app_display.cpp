@@ -40,6 +40,12 @@ protected:
         g_CommandManager.Clear();
         [[maybe_unused]] int rc = chdir(QM_TEST_WORK_DIR);
     }
+    static void ExpectClientSize(const CKApp& app, int width, int height) {
+        RECT client{};
+        ASSERT_TRUE(GetClientRect(app.GetWindowHandle(), &client));
+        EXPECT_EQ(client.right - client.left, width);
+        EXPECT_EQ(client.bottom - client.top, height);
+    }
     std::filesystem::path m_Dir;
 };
 
@@ -49,10 +55,7 @@ TEST_F(AppDisplay, StartsUpWithTheConfiguredClientSizeAndWritesDefaultSettings) 
     {
         CKApp app;
         ASSERT_EQ(app.Init(nullptr, "Astral Heron"), S_OK) << ReadFile("quillmar.log");
-        RECT client{};
-        ASSERT_TRUE(GetClientRect(app.GetWindowHandle(), &client));
-        EXPECT_EQ(client.right - client.left, 640);
-        EXPECT_EQ(client.bottom - client.top, 480);
+        ExpectClientSize(app, 640, 480);
         EXPECT_EQ(g_TotalTime, 0.0f);
         // Written at once when the file could not be read.
         EXPECT_NE(ReadFile("quillmar.cfg").find("ScreenWidth 640"), std::string::npos);
@@ -159,10 +162,7 @@ TEST_F(AppDisplay, ASizeTheDeviceRefusesIsRetriedAtTheDefaultSize) {
     {
         CKApp app;
         EXPECT_EQ(app.Init(nullptr, "Astral Heron"), S_OK) << ReadFile("quillmar.log");
-        RECT client{};
-        ASSERT_TRUE(GetClientRect(app.GetWindowHandle(), &client));
-        EXPECT_EQ(client.right - client.left, 640);
-        EXPECT_EQ(client.bottom - client.top, 480);
+        ExpectClientSize(app, 640, 480);
         const std::string log = ReadFile("quillmar.log");
         EXPECT_NE(log.find("Can't init graphics\nScreen size 1024 x 768 failed, trying 640 x 480\n"),
                   std::string::npos)
