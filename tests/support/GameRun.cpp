@@ -112,7 +112,7 @@ bool GameRun::InLevel() const {
     return !g_InMenus && gi && gi->IsGameOn() && gi->IsRunning();
 }
 
-bool GameRun::StartNewGame(uint32_t seed) {
+bool GameRun::StartNewGame(uint32_t seed, int level) {
     CKGameInterface* gi = m_Game->GetInterface();
     // Skip the start-up pictures and the film with a key until the menu is up.
     const bool menu = RunUntil(
@@ -127,5 +127,7 @@ bool GameRun::StartNewGame(uint32_t seed) {
     RunUntil([] { return false; }, 1.0f);  // the menu's reveal
     MsSrand(seed);
     g_CommandManager.PostCommand("window", "mouse_up", "new_game", 0);
+    Frame();  // the menu takes the click and sets the first level
+    g_CurrentLevel = level;
     return RunUntil([&] { return InLevel(); }, 20.0f);
 }

@@ -34,8 +34,10 @@ public:
     // Frames until pred holds (true) or the seconds of game time have run.
     bool RunUntil(const std::function<bool()>& pred, float seconds);
     // From the start-up pictures to the main menu (skipped with a key),
-    // then "new game"; true once the first level runs.
-    bool StartNewGame(uint32_t seed);
+    // then "new game"; true once the level runs. A level other than the
+    // first is started as the level choice starts it: the game runs from
+    // that level on.
+    bool StartNewGame(uint32_t seed, int level = 0);
     // The level screen is up and the world is updated.
     bool InLevel() const;
 
