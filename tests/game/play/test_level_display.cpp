@@ -279,3 +279,58 @@ TEST_F(LevelDisplay, ShipsBulletsAndBonusesAreDrawnThroughClones) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LevelDisplay, AShipIsDrawnWithEnginesMuzzleFlashAndShield) {
+    g_WeaponDefs[1].spriteId = 1;
+    CKShip* ship = new CKShip(1, false);
+    g_Enemies.push_back(ship);
+    ship->SetPosition(300, 200);
+    SpriteInstance engine;
+    engine.templateId = 1;
+    engine.sprite.SetFrameCount(2);
+    engine.sprite.SetFrameTime(0.1f);
+    ship->GetSpriteInstances().push_back(engine);
+    WeaponMount mount;
+    mount.weapon = new CKWeapon(1, false);
+    mount.x = 20.0f;
+    mount.y = -4.0f;
+    ship->GetWeaponMounts().push_back(mount);
+    CKSprite2D& muzzle = mount.weapon->GetSprite();
+    muzzle.SetFrameCount(2);
+    muzzle.SetFrameTime(0.05f);
+    muzzle.SetOneShot(true, false);
+    ship->SetShield(0, 5.0f);
+    ship->GetShieldSprite().SetFrameCount(1);
+    ship->GetShieldSprite().SetFrameTime(0.1f);
+
+    m_Screen->DrawShip(ship, 0.02f);
+    EXPECT_EQ(ClonesOf("ship1_"), 1);
+    EXPECT_EQ(ClonesOf("engine1_0_") + ClonesOf("engine1_1_"), 1) << "the engine; the finished flash is not drawn";
+    EXPECT_EQ(muzzle.GetCurrentWindow(), nullptr);
+    CKWindow* shield = ship->GetShieldSprite().GetCurrentWindow();
+    ASSERT_NE(shield, nullptr);
+    EXPECT_EQ(shield->GetName().rfind("shield0_0_", 0), 0u);
+    EXPECT_EQ(shield->GetX(), 290);
+    EXPECT_EQ(shield->GetTop(), 195);
+
+    // The weapon fires: its flash is drawn at the mount until it has played.
+    muzzle.SetOneShot(true, true);
+    m_Screen->DrawShip(ship, 0.02f);
+    CKWindow* flash = muzzle.GetCurrentWindow();
+    ASSERT_NE(flash, nullptr);
+    EXPECT_TRUE(flash->IsVisible());
+    EXPECT_EQ(flash->GetX(), 300 + 20 - 10);
+    EXPECT_EQ(flash->GetTop(), 200 - 4 - 5);
+    for (int i = 0; i < 6; ++i) m_Screen->DrawShip(ship, 0.05f);
+    EXPECT_FALSE(muzzle.IsPlaying());
+    EXPECT_FALSE(flash->IsVisible());
+    // A second drawing of the same frames clones nothing.
+    const size_t windows = m_Screen->GetWindows().size();
+    m_Screen->DrawShip(ship, 0.02f);
+    EXPECT_EQ(m_Screen->GetWindows().size(), windows);
+    g_WeaponDefs.clear();
+}
+
+}  // namespace
