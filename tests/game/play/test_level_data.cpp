@@ -91,7 +91,8 @@ TEST_F(ShippedLevels, EveryPooledFrameHasItsTemplateAndTheDisplayItsWindows) {
     for (const auto& [type, def] : g_ShipDefs) {
         EXPECT_TRUE(HasTemplate("ship%d", type, 0)) << "ship " << type;
         EXPECT_EQ(m_Screen->GetExplosions().count(def.explosionType), 1u) << "ship " << type;
-        EXPECT_EQ(m_Screen->GetCorpses().count(def.corpseType), 1u) << "ship " << type;
+        // Wreck -1: the ship leaves none (drones, missiles).
+        EXPECT_TRUE(def.corpseType == -1 || m_Screen->GetCorpses().count(def.corpseType) == 1u) << "ship " << type;
     }
     EXPECT_TRUE(HasTemplate("grav", 0, 0));
     EXPECT_NE(m_Screen->GetWindow("info"), nullptr);
