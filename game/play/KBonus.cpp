@@ -34,42 +34,34 @@ void ReadBonus(CKDefReader& r, int id, BonusDef& d) {
     d.effect = TruncToInt(r.Float());
 }
 
-// What the bonus rules touch of one player.
+// What the bonus rules touch of one player: the world's share of it, the
+// owner number that CreateShip takes and the display of its lives.
 struct PlayerSide {
-    CKShip*& ship;
-    std::vector<CKShip*>& wingmen;
+    PlayerState state;
     int owner;
-    int& flightState;
-    int& lives;
-    void (*changeShip)(int type);
     void (CKShipRenderer::*setLives)(int n);
 };
 
-PlayerSide Player1() {
-    return {g_Player1Ship, g_Player1Wingmen, 1, g_Player1FlightState, g_Player1Lives, ChangePlayer1Ship,
-            &CKShipRenderer::SetPlayer1Lives};
-}
-
-PlayerSide Player2() {
-    return {g_Player2Ship, g_Player2Wingmen, 2, g_Player2FlightState, g_Player2Lives, ChangePlayer2Ship,
-            &CKShipRenderer::SetPlayer2Lives};
+PlayerSide Player(int owner) {
+    return {GetPlayerState(owner), owner,
+            owner == 2 ? &CKShipRenderer::SetPlayer2Lives : &CKShipRenderer::SetPlayer1Lives};
 }
 
 // A wingman, or else the ship itself, touches the bonus (only ships with a
 // positive collision damage collect; the zero damage leaves them unharmed).
 bool IsTouched(const PlayerSide& side, D3DXVECTOR2 position, float radius) {
-    if (!side.ship || side.ship->GetInvulnerability() > 0.0f) return false;
+    if (!side.state.ship || side.state.ship->GetInvulnerability() > 0.0f) return false;
     float sum = 0.0f;
-    for (size_t i = 0; i < side.wingmen.size() && sum <= 0.0f; ++i)
-        sum += CollideWithShip(side.wingmen[i], &position, radius, 0.0f);
-    return sum > 0.0f || CollideWithShip(side.ship, &position, radius, 0.0f) > 0.0f;
+    for (size_t i = 0; i < side.state.wingmen.size() && sum <= 0.0f; ++i)
+        sum += CollideWithShip(side.state.wingmen[i], &position, radius, 0.0f);
+    return sum > 0.0f || CollideWithShip(side.state.ship, &position, radius, 0.0f) > 0.0f;
 }
 
 // Replaces the first live wingman of an upgradable type by the next type, or
 // adds a new wingman of the first type when none qualifies.
 void UpgradeWingmen(const PlayerSide& side, int firstType, int lastType) {
-    for (size_t i = 0; i < side.wingmen.size(); ++i) {
-        CKShip* old = side.wingmen[i];
+    for (size_t i = 0; i < side.state.wingmen.size(); ++i) {
+        CKShip* old = side.state.wingmen[i];
         if (!old || old->IsDead() || old->GetType() < firstType || old->GetType() > lastType) continue;
         const int type = old->GetType();
         const float angle = old->GetOrbitAngle();
@@ -77,17 +69,17 @@ void UpgradeWingmen(const PlayerSide& side, int firstType, int lastType) {
         const int shield = old->GetShieldState();
         const float shieldTime = old->GetShieldTime();
         delete old;
-        side.wingmen.erase(side.wingmen.begin() + static_cast<std::ptrdiff_t>(i));
+        side.state.wingmen.erase(side.state.wingmen.begin() + static_cast<std::ptrdiff_t>(i));
         if (CKShip* next = CreateShip(type + 1, side.owner, true, false)) {
             next->SetOrbit(true, radius, angle);
             if (shield != -1) next->SetShield(shield, shieldTime);
         }
         return;
     }
-    if (side.wingmen.size() >= kMaxWingmen) return;
+    if (side.state.wingmen.size() >= kMaxWingmen) return;
     if (CKShip* added = CreateShip(firstType, side.owner, true, false)) {
         const float angle = 2.0f * kPi * static_cast<float>(MsRand()) / 32767.0f;
-        added->SetOrbit(true, kWingmanOrbitFactor * side.ship->GetRadius(), angle);
+        added->SetOrbit(true, kWingmanOrbitFactor * side.state.ship->GetRadius(), angle);
     }
 }
 
@@ -104,39 +96,39 @@ constexpr int kTransforms[][2] = {{6, 11}, {9, 12}, {10, 13}};
 
 void ApplyBonus(const PlayerSide& side, int bonusId) {
     if (bonusId == 2) {
-        (CKShipRenderer::GetInstance()->*side.setLives)(side.lives + 1);
+        (CKShipRenderer::GetInstance()->*side.setLives)(side.state.lives + 1);
         return;
     }
-    CKShip* ship = side.ship;
+    CKShip* ship = side.state.ship;
     if (!ship) return;
     const int type = ship->GetType();
     const int shield = ship->GetShieldState();
     switch (bonusId) {
         case 0:
             if (int next = NextType(kUpgrades, std::size(kUpgrades), type); next != -1)
-                side.changeShip(next);
+                side.state.changeShip(next);
             else
                 UpgradeWingmen(side, 14, 15);
             break;
         case 1:
             if (type == 0 || type == 7 || type == 8)
-                side.flightState = 2;  // the player control runs the transformation
+                side.state.flightState = 2;  // the player control runs the transformation
             else if (int next = NextType(kTransforms, std::size(kTransforms), type); next != -1)
-                side.changeShip(next);
+                side.state.changeShip(next);
             else
                 UpgradeWingmen(side, 17, 17);
             break;
         case 3:
-            if ((shield == -1 || side.wingmen.empty()) && shield != 2) {
+            if ((shield == -1 || side.state.wingmen.empty()) && shield != 2) {
                 ship->SetShield(0, kShieldTime);
             } else {
-                for (CKShip* w : side.wingmen)
+                for (CKShip* w : side.state.wingmen)
                     if (w && !w->IsDead() && w->GetShieldState() == -1) w->SetShield(1, kShieldTime);
             }
             break;
         case 4:
-            if (shield == 2 && !side.wingmen.empty()) {
-                for (CKShip* w : side.wingmen)
+            if (shield == 2 && !side.state.wingmen.empty()) {
+                for (CKShip* w : side.state.wingmen)
                     if (w && !w->IsDead() && w->GetShieldState() != 3) w->SetShield(3, kStrongShieldTime);
             } else {
                 ship->SetShield(2, kStrongShieldTime);
@@ -204,7 +196,7 @@ void UpdateBonuses(float dt) {
                 screen->SetDrops(screen->GetDrops() - 1.0f);  // an uncollected drop is given back
             }
         }
-        const PlayerSide sides[] = {Player1(), Player2()};
+        const PlayerSide sides[] = {Player(1), Player(2)};
         for (const PlayerSide& side : sides) {
             const Bonus b = g_Bonuses[i];
             if (b.taken || b.age <= kPickupDelay) break;
@@ -220,9 +212,9 @@ void UpdateBonuses(float dt) {
     g_Bonuses.resize(kept);
 }
 
-void ApplyBonusToPlayer1(int bonusId) { ApplyBonus(Player1(), bonusId); }
+void ApplyBonusToPlayer1(int bonusId) { ApplyBonus(Player(1), bonusId); }
 
-void ApplyBonusToPlayer2(int bonusId) { ApplyBonus(Player2(), bonusId); }
+void ApplyBonusToPlayer2(int bonusId) { ApplyBonus(Player(2), bonusId); }
 
 void ClearBonuses(std::vector<Bonus>& list) {
     for (Bonus& bonus : list) DeleteSprite(bonus.sprite);
