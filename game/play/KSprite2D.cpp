@@ -1,5 +1,6 @@
 #include "game/play/KSprite2D.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/ui/KWindow.h"
@@ -79,11 +80,12 @@ void CKSprite2D::Animate(float dt) {
         // Whole cycles of pending time change nothing for a looping sprite
         // and end a one-shot one; dropping them keeps a tiny frame time
         // from stepping billions of times.
-        const float cycle = m_FrameTime * static_cast<float>(count);
-        if (count > 0 && m_Time >= cycle + m_FrameTime) {
+        // A sprite without slots cycles through its one frame 0.
+        const float cycle = m_FrameTime * static_cast<float>(std::max(count, 1));
+        if (m_Time >= cycle + m_FrameTime) {
             if (m_OneShot) {
                 m_Playing = false;
-                m_Frame = count - 1;
+                m_Frame = std::max(count - 1, 0);
                 m_Time = 0.0f;
             } else {
                 m_Time = cycle > 0.0f ? std::fmod(m_Time, cycle) : 0.0f;

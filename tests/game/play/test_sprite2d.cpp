@@ -144,6 +144,18 @@ TEST_F(Sprite2D, HugeTimeStepsEndQuickly) {
     once.Release();
 }
 
+TEST_F(Sprite2D, AFrameSpriteWithoutSlotsStaysOnFrameZeroWhateverTheTime) {
+    for (bool oneShot : {false, true}) {
+        CKSprite2D sprite;
+        sprite.SetFrameTime(0.001f);
+        sprite.SetOneShot(oneShot, true);
+        for (float dt : {1e9f, std::numeric_limits<float>::infinity(), 0.0f, 0.5f}) sprite.Animate(dt);
+        EXPECT_EQ(sprite.GetCurrentFrame(), 0);
+        EXPECT_EQ(sprite.GetFrameCount(), 0);
+        EXPECT_EQ(sprite.GetWindow(), nullptr);
+    }
+}
+
 TEST_F(Sprite2D, SetPositionCentresTheWindowTruncatingTowardZero) {
     CKSprite2D sprite;
     sprite.SetWindow(NewWindow(33, 20));
