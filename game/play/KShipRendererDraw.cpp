@@ -18,6 +18,10 @@
 
 void CKShipRenderer::BindSpriteWindow(CKSprite2D* sprite, const char* format, int a, int b, int argCount) {
     if (!sprite || sprite->GetCurrentWindow()) return;
+    // A frame sprite without a slot for its frame could not keep the clone:
+    // it would ask for another one at every draw.
+    if (sprite->IsAnimated() && (sprite->GetCurrentFrame() < 0 || sprite->GetCurrentFrame() >= sprite->GetFrameCount()))
+        return;
     char name[128];
     if (argCount == 1)
         std::snprintf(name, sizeof(name), format, a);

@@ -138,7 +138,10 @@ protected:
         for (int position = 4; position >= 0; --position)
             for (int digit = 0; digit < 10; ++digit)
                 hud += Window(std::to_string(digit) + "_" + std::to_string(position), 16, 16);
-        for (int i = 0; i < 5; ++i) hud += Window("heart" + std::to_string(i)) + Window("heart" + std::to_string(i) + "_2");
+        for (int i = 0; i < 5; ++i) {
+            const std::string heart = "heart" + std::to_string(i);
+            hud += Window(heart) + Window(heart + "_2");
+        }
         hud += Window("lifebar", 121, 12, 10, 450) + Window("lifebar2", 117, 8, 12, 452);
         hud += Window("lifebard", 121, 12, 500, 450) + Window("lifebard2", 117, 8, 502, 452);
         hud += Window("menu", 300, 200) + TextBox("text");

@@ -17,7 +17,8 @@ using screentest::Commands;
 
 // A level file: length, end mode, layer sets, drops, weights and waves.
 std::string LevelFile(float length, int endMode, const std::string& layers = "layers: 0\n",
-                      const std::string& waves = "waves: 0\n", const std::string& drops = "chance: 0.5\nmax: 3\nweights: 0\n") {
+                      const std::string& waves = "waves: 0\n",
+                      const std::string& drops = "chance: 0.5\nmax: 3\nweights: 0\n") {
     return "length: " + std::to_string(length) + "\nmode: " + std::to_string(endMode) + "\n" + layers + drops + waves;
 }
 
@@ -170,7 +171,8 @@ TEST_F(LevelScript, ALevelOfLengthZeroEndsAtOnceWithoutDividingByZero) {
 
 TEST_F(LevelScript, AnUnreadableLevelFileEndsTheGameAsALostOneAndPlaysNothing) {
     // Values of an earlier level must not survive.
-    Load(LevelFile(60, 1, "layers: 1\nset: 1\nstart: 0\n", "waves: 1\ntime: 0\nwave: 1\ncount: 3\ninterval: 1\ntype: 1\n"));
+    Load(LevelFile(60, 1, "layers: 1\nset: 1\nstart: 0\n",
+                   "waves: 1\ntime: 0\nwave: 1\ncount: 3\ninterval: 1\ntype: 1\n"));
     g_CurrentLevel = 4;
     EXPECT_FALSE(m_Screen->LoadLevel(7));
     EXPECT_NE(testfiles::ReadLog().find("levels\\level7.txt"), std::string::npos) << testfiles::ReadLog();
@@ -239,7 +241,8 @@ TEST_F(LevelScript, ASecondLayerChangeDuringTheFirstHidesTheFirstOldSetAtOnce) {
 }
 
 TEST_F(LevelScript, BonusDropChoiceFollowsChanceWeightsAndLimit) {
-    Load(LevelFile(60, 0, "layers: 0\n", "waves: 0\n", "chance: 1\nmax: 2\nweights: 2\nid: 3\nweight: 0\nid: 4\nweight: 1.5\n"));
+    Load(LevelFile(60, 0, "layers: 0\n", "waves: 0\n",
+                   "chance: 1\nmax: 2\nweights: 2\nid: 3\nweight: 0\nid: 4\nweight: 1.5\n"));
     // Chance 1: always a drop, and the weights choose id 4.
     EXPECT_EQ(m_Screen->ChooseBonusToDrop(), 4);
     EXPECT_EQ(m_Screen->ChooseBonusToDrop(), 4);
@@ -258,7 +261,8 @@ TEST_F(LevelScript, BonusDropChoiceFollowsChanceWeightsAndLimit) {
 TEST_F(LevelScript, SameSeedSameScript) {
     auto run = [&] {
         MsSrand(77);
-        Load(LevelFile(60, 0, "layers: 0\n", "waves: 0\n", "chance: 0.5\nmax: 100\nweights: 2\nid: 1\nweight: 0.5\nid: 2\nweight: 0.5\n"));
+        Load(LevelFile(60, 0, "layers: 0\n", "waves: 0\n",
+                       "chance: 0.5\nmax: 100\nweights: 2\nid: 1\nweight: 0.5\nid: 2\nweight: 0.5\n"));
         std::string picks;
         for (int i = 0; i < 50; ++i) picks += std::to_string(m_Screen->ChooseBonusToDrop()) + ",";
         return picks;

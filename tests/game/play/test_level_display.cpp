@@ -82,6 +82,16 @@ TEST_F(LevelDisplay, AFrameSpriteGetsOneClonePerFrameAsItsFramesComeUp) {
     EXPECT_EQ(sprite.GetFrameCount(), 4);
 }
 
+TEST_F(LevelDisplay, AFrameSpriteWithoutASlotForItsFrameGetsNoClone) {
+    CKSprite2D sprite;
+    sprite.SetFrameTime(0.1f);
+    for (int i = 0; i < 5; ++i) {
+        sprite.Animate(0.1f);
+        m_Screen->BindSpriteWindow(&sprite, "boom%d_%d", 1, 0, 2);
+    }
+    EXPECT_EQ(CloneCount(), 0);
+}
+
 TEST_F(LevelDisplay, ReleaseWindowErasesItsSlotAndIgnoresStrangers) {
     CKSprite2D sprite;
     m_Screen->BindSpriteWindow(&sprite, "bullet%d", 1, 0, 1);
