@@ -279,6 +279,12 @@ def validate():
         bad.append("waves use behaviours %s, not every one of 0..18 but 9" % sorted(used))
     if len(levels.LEVELS) != LEVEL_COUNT:
         bad.append("%d levels instead of %d" % (len(levels.LEVELS), LEVEL_COUNT))
+    flown = {e[4] for lv in levels.LEVELS for e in lv["schedule"]}
+    wrecks = {ships[t]["wreck"] for t in flown if t in ships}
+    trail = set(range(6, 17)) | {3}
+    classes = {"drifting": 2 in wrecks, "trail": bool(wrecks & trail),
+               "debris": any(tables.CORPSES.get(c, (0,) * 4)[3] != -1 for c in wrecks)}
+    bad += ["no ship in the levels leaves a %s wreck" % k for k, v in sorted(classes.items()) if not v]
     sets = tables.layer_sets(LEVEL_COUNT)
     for i, lv in enumerate(levels.LEVELS):
         tag = "level %d" % i

@@ -118,9 +118,7 @@ TEST_F(ShippedLevels, EveryWreckClassButTheDriftingHulkOccurs) {
     EXPECT_TRUE(found.fragment);
 }
 
-// No ship of the shipped tables leaves wreck type 2 yet; enable this once
-// one that flies in a level does.
-TEST_F(ShippedLevels, DISABLED_SomeShipInPlayLeavesADriftingHulk) {
+TEST_F(ShippedLevels, SomeShipInPlayLeavesADriftingHulk) {
     EXPECT_TRUE(ClassesInPlay(ShipsInPlay()).drifting);
 }
 
