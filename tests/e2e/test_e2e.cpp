@@ -398,9 +398,11 @@ TEST_F(EndToEnd, FromTheStartUpPictureThroughTheMenusToANewGameAndOut) {
 }
 
 // The options screen's tick boxes show the saved toggles and follow each
-// click on their labels, as read back from the screen.
+// click on their labels, as read back from the screen. An archive that
+// cannot be read is reported in the run's log.
 TEST_F(EndToEnd, TheOptionTickBoxesFollowTheSettingsAndTheClicks) {
     testfiles::WriteFile(m_Dir / "quillmar.cfg", "UseMouse 0\r\nTwoPlayers 1\r\n");
+    testfiles::WriteFile(m_Dir / "data" / "game9.dat", "not an archive");
     m_SwapLog = m_Dir / "frames.txt";
     GameProcess game(m_Dir, m_SwapLog);
     ASSERT_TRUE(FindWindow()) << "the game window did not appear";
@@ -437,6 +439,8 @@ TEST_F(EndToEnd, TheOptionTickBoxesFollowTheSettingsAndTheClicks) {
     const std::string cfg = ReadFile(m_Dir / "quillmar.cfg");
     EXPECT_NE(cfg.find("UseMouse 1\r\n"), std::string::npos) << cfg;
     EXPECT_NE(cfg.find("TwoPlayers 0\r\n"), std::string::npos) << cfg;
+    const std::string log = ReadFile(m_Dir / "quillmar.log");
+    EXPECT_EQ(log.rfind("Cannot read game archive\n", 0), 0u) << log;
 }
 
 // Figures for the record, run on request (QM_E2E_MEASURE=<runs>): the time
