@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Astral Heron's in-game art generator.
+"""Astral Heron's in-game art generator (and, first, the game definitions).
 
 Draws every sprite the game data implies (ship forms, wingmen, enemies,
 bosses, missiles, engine flames and muzzle flashes, shields, bonuses,
@@ -7,7 +7,9 @@ bullets, explosions, wrecks and fragments), the head-up display, the
 per-level parallax backgrounds and the transition wall; packs them into
 atlases and writes the interface files that name them:
 data/interface/640x480/ships.int, interface.int, backs.int and stenka.int,
-plus data/textures/white.png for the level's white flash.
+plus data/textures/white.png for the level's white flash. It writes the
+definition files of tools/gamedata first, so this one command regenerates
+all the game's data.
 
     /usr/bin/python3 tools/gameart/gameart.py [--preview DIR]
 
@@ -129,6 +131,7 @@ def main():
         for p in problems:
             print("problem:", p)
         return 1
+    gamedata.write_all(DATA)
     os.makedirs(TEXTURES, exist_ok=True)
     os.makedirs(INTERFACE, exist_ok=True)
     solid = Sheet("game_ships.png", 1024, 1024, palette=True)

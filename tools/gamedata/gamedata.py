@@ -303,6 +303,17 @@ def validate():
     return bad
 
 
+def write_all(data=DATA, files=None):
+    """Writes every definition file into the data folder."""
+    files = outputs() if files is None else files
+    for rel, text in sorted(files.items()):
+        path = os.path.join(data, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(text.encode("ascii"))
+    print("wrote %d files into %s" % (len(files), data))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--check", action="store_true", help="compare with the committed files and check templates")
@@ -327,12 +338,7 @@ def main():
             print("problem:", p)
         if problems:
             return 1
-        for rel, text in sorted(files.items()):
-            path = os.path.join(args.data, rel)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(text.encode("ascii"))
-        print("wrote %d files into %s" % (len(files), args.data))
+        write_all(args.data, files)
         return 0
     for p in problems:
         print("problem:", p)
