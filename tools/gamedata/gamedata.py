@@ -32,6 +32,7 @@ import tables  # noqa: E402
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 DATA = os.path.join(ROOT, "data")
 LEVEL_COUNT = 11
+SCREEN_W = 640
 BEHAVIOURS_USED = set(range(19)) - {9}
 
 
@@ -297,6 +298,10 @@ def validate():
                 bad.append("%s: wave %d of ship %d at %s undefined" % (tag, wave, ship, t))
             elif lv["end"] != 0 and tables.WAVES[wave][1] != "none":
                 bad.append("%s: a kill-all level follows a path (wave %d)" % (tag, wave))
+            elif not tables.WAVES[wave][6] and min(tables.WAVES[wave][4][0], tables.WAVES[wave][5][0]) < \
+                    SCREEN_W + 2 * ships[ship]["radius"]:
+                # Every point of the area must already lie off the screen.
+                bad.append("%s: wave %d can place ship %d on the screen" % (tag, wave, ship))
         last = max(e[0] for e in lv["schedule"])
         if not 90 <= max(lv["length"], last) <= 240:
             bad.append(tag + ": not 1.5 to 4 minutes long")
