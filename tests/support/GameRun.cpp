@@ -30,7 +30,7 @@ public:
 };
 }  // namespace
 
-GameRun::GameRun(const fs::path& dir, const fs::path& data) : m_Dir(dir) {
+GameRun::GameRun(const fs::path& dir, const fs::path& data, bool window) : m_Dir(dir) {
     fs::remove_all(m_Dir);
     fs::create_directories(m_Dir / "data");
     const fs::path source = data.empty() ? fs::path(QM_SOURCE_DIR) / "data" : data;
@@ -52,6 +52,13 @@ GameRun::GameRun(const fs::path& dir, const fs::path& data) : m_Dir(dir) {
     loader.LoadStrings();
     g_Now = 1000000;
     PlatformSetClock(&FakeClock);
+    if (window) {
+        m_Game = std::make_unique<Game>();
+        m_Started = SUCCEEDED(m_Game->Init(nullptr, "Astral Heron"));
+        // The settings file the start-up wrote gives mouse control.
+        g_Config.UseMouse = 0;
+        return;
+    }
     auto game = std::make_unique<HeadlessGame>();
     game->Start();
     m_Game = std::move(game);

@@ -21,7 +21,11 @@ public:
 
     // Makes the scratch folder below `dir` and the game in it; `data`
     // is the tree whose entries are linked in (the shipped one by default).
-    explicit GameRun(const std::filesystem::path& dir, const std::filesystem::path& data = {});
+    // With `window` the game starts as the player's does, with its window,
+    // device, input and sound (an X server is needed); false when that
+    // start-up failed.
+    explicit GameRun(const std::filesystem::path& dir, const std::filesystem::path& data = {},
+                     bool window = false);
     ~GameRun();
 
     // Writes a file of the run's data tree (a relative path below data/)
@@ -42,6 +46,7 @@ public:
     bool InLevel() const;
 
     Game& GetGame() { return *m_Game; }
+    bool IsStarted() const { return m_Started; }
     float GetTime() const { return m_Time; }
 
 private:
@@ -49,4 +54,5 @@ private:
     std::unique_ptr<Game> m_Game;
     std::unique_ptr<CKPilot> m_Pilot;
     float m_Time = 0.0f;
+    bool m_Started = true;
 };

@@ -1,5 +1,6 @@
 #include "tests/support/Pilot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,8 +15,9 @@ const char* const kKeyNames[4] = {"left", "right", "up", "down"};
 // How far ahead (seconds) a mortal pilot looks for bullets and ships.
 constexpr float kLookAhead = 0.8f;
 constexpr float kLookStep = 0.05f;
-// Where the pilot keeps the ship across the screen.
-constexpr float kCruiseX = 150.0f;
+// Where the pilot keeps the ship across the screen: near the left edge,
+// where it has the most time to see what comes.
+constexpr float kCruiseX = 90.0f;
 constexpr float kDeadBand = 4.0f;
 }  // namespace
 
@@ -33,13 +35,21 @@ void CKPilot::Release() {
     for (int key = 0; key < 4; ++key) Hold(key, false);
 }
 
-float CKPilot::Danger(float x, float y, float radius) const {
+float CKPilot::Danger(float x, float targetY, float radius, float fromY, float speed) const {
+    // Where the ship is at time t on its way to the height: a dodge that
+    // crosses a bullet's path is no dodge.
+    const auto at = [&](float t) {
+        if (speed <= 0.0f) return targetY;
+        const float step = speed * t;
+        return targetY > fromY ? std::min(targetY, fromY + step) : std::max(targetY, fromY - step);
+    };
     float danger = 0.0f;
     for (const Bullet& b : g_EnemyBullets) {
         if (b.dead) continue;
         for (float t = 0.0f; t <= kLookAhead; t += kLookStep) {
             const float bx = b.x + b.dirX * b.speed * t;
             const float by = b.y + b.dirY * b.speed * t;
+            const float y = at(t);
             if (std::fabs(bx - x) < radius + 24.0f && std::fabs(by - y) < radius + 14.0f) {
                 danger += (kLookAhead + 0.2f - t) * 10.0f;
                 break;
@@ -50,11 +60,13 @@ float CKPilot::Danger(float x, float y, float radius) const {
         if (enemy->IsDead()) continue;
         const D3DXVECTOR2 p = enemy->GetPosition();
         const D3DXVECTOR2 d = enemy->GetDirection();
-        const float speed = enemy->GetBehaviour() == kNoBehaviour && enemy->GetSpline() ? 0.0f : enemy->GetSpeed();
+        const float enemySpeed =
+            enemy->GetBehaviour() == kNoBehaviour && enemy->GetSpline() ? 0.0f : enemy->GetSpeed();
+        const float reach = radius + enemy->GetRadius() + 12.0f;
         for (float t = 0.0f; t <= kLookAhead; t += kLookStep) {
-            const float ex = p.x + d.x * speed * t;
-            const float ey = p.y + d.y * speed * t;
-            const float reach = radius + enemy->GetRadius() + 12.0f;
+            const float y = at(t);
+            const float ex = p.x + d.x * enemySpeed * t;
+            const float ey = p.y + d.y * enemySpeed * t;
             if (std::fabs(ex - x) < reach && std::fabs(ey - y) < reach) {
                 danger += (kLookAhead + 0.2f - t) * 12.0f;
                 break;
@@ -87,7 +99,8 @@ float CKPilot::ChooseHeight() const {
     float best = p.y;
     float bestCost = std::numeric_limits<float>::max();
     for (float y = r; y <= h - r; y += 8.0f) {
-        const float cost = Danger(p.x, y, r) * 4.0f + std::fabs(y - aimY) / h + 0.5f * std::fabs(y - p.y) / h;
+        const float cost = Danger(p.x, y, r, p.y, ship->GetSpeed()) * 4.0f + std::fabs(y - aimY) / h +
+                           0.5f * std::fabs(y - p.y) / h;
         if (cost < bestCost) {
             bestCost = cost;
             best = y;

@@ -25,7 +25,9 @@ private:
     // The height the ship should fly at: in line with an enemy ahead and,
     // for a mortal pilot, clear of what is coming.
     float ChooseHeight() const;
-    float Danger(float x, float y, float radius) const;
+    // What threatens a ship of the radius that heads from its height to y
+    // at the given speed (0: stays at y) within the look-ahead.
+    float Danger(float x, float y, float radius, float fromY = 0.0f, float speed = 0.0f) const;
     void Hold(int key, bool held);
 
     Mode m_Mode;

@@ -105,8 +105,8 @@ TEST(WholeGame, TheInvulnerablePilotFinishesEveryLevelInOrder) {
         } else {
             EXPECT_NEAR(clock, lastEnemy + GameRun::kDt + 3.0f, 1.5f * GameRun::kDt) << "kill-all level";
         }
-        printf("level %2d: %s, ended at %6.2f s (file length %6.1f)\n", level + 1,
-               file.endMode == 0 ? "timed   " : "kill-all", clock, file.length);
+        printf("level %2d: %s, ended at %6.2f s (file length %6.1f), %d spare lives\n", level + 1,
+               file.endMode == 0 ? "timed   " : "kill-all", clock, file.length, g_Player1Lives);
         if (level + 1 < kLevelCount) {
             EXPECT_EQ(g_UnlockedLevels, std::max(2, level + 2));
         }

@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""Writes docs/levels.md: the eleven levels with their gallery pictures
+(docs/levels/level<N>.png, made by level_gallery), titles, lengths, end
+rules, enemy kinds and waves from the shipped data, and the mortal test
+pilot's figures (the Markdown table level_odds prints).
+
+    levels_doc.py ODDS_TABLE [OUT]
+"""
+import os
+import re
+import sys
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tools", "gamedata"))
+import tables  # noqa: E402  (names of the ship types)
+
+BEHAVIOURS = [
+    "straight", "dash", "path", "aim", "straight firing", "dash firing", "aim firing", "path firing",
+    "roam firing in line", "seek", "straight firing in line", "dash firing in line",
+    "dash and aim firing in line", "path firing in line", "hold right firing in line", "homing",
+    "to a random point", "roam firing", "none",
+]
+NEXT_FORM = {22: 23, 23: 24, 25: 26, 26: 27, 28: 29, 29: 30, 31: 32, 40: 41, 41: 42}
+
+
+def values(path):
+    with open(path) as f:
+        for line in f:
+            line = line.strip()
+            if line and not line.startswith("//") and ":" in line:
+                yield line.split(":", 1)[1].strip()
+
+
+def read_level(index):
+    v = values(os.path.join(ROOT, "data", "levels", "level%d.txt" % index))
+    level = {"length": float(next(v)), "end": int(next(v))}
+    for _ in range(int(next(v))):
+        next(v), next(v)
+    next(v), next(v)
+    for _ in range(int(next(v))):
+        next(v), next(v)
+    level["waves"] = [(float(next(v)), int(next(v)), int(next(v)), float(next(v)), int(next(v)))
+                      for _ in range(int(next(v)))]
+    return level
+
+
+def wave_behaviours():
+    v = values(os.path.join(ROOT, "data", "waves.txt"))
+    found = {}
+    for _ in range(int(next(v))):
+        wid, behaviour = int(next(v)), int(next(v))
+        for _ in range(6):
+            next(v)
+        found[wid] = behaviour
+    return found
+
+
+def titles():
+    found = {}
+    with open(os.path.join(ROOT, "data", "quillmar.str")) as f:
+        for line in f:
+            m = re.match(r"clevel(\d+) \^ (.*)", line.strip())
+            if m:
+                found[int(m.group(1))] = m.group(2)
+    return found
+
+
+def main():
+    odds_lines = open(sys.argv[1]).read().strip().splitlines()
+    odds = {}
+    for line in odds_lines[2:]:
+        cells = [c.strip() for c in line.strip("|").split("|")]
+        odds[int(cells[0])] = cells
+    out = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "docs", "levels.md")
+    behaviours = wave_behaviours()
+    names = titles()
+    text = ["# The eleven levels", "",
+            "Each picture is the busiest moment of the level (most enemies and bullets on",
+            "the screen after its first ten seconds) while the invulnerable test pilot",
+            "plays the whole game on the real window and OpenGL device under Xvfb. The",
+            "mortal pilot's figures come from 20 runs per level, each level started on",
+            "its own with a fresh ship and three spare lives; they are measured, not",
+            "required. How to make all of this again is at the end.", ""]
+    for index in range(11):
+        level = read_level(index)
+        n = index + 1
+        kinds = []
+        for _, _, _, _, ship in level["waves"]:
+            chain = [ship]
+            while chain[-1] in NEXT_FORM:
+                chain.append(NEXT_FORM[chain[-1]])
+            name = " → ".join(tables.SHIPS[t]["name"] for t in chain)
+            if name not in kinds:
+                kinds.append(name)
+        ships = sum(w[2] for w in level["waves"])
+        used = sorted({behaviours[w[1]] for w in level["waves"]})
+        end = "timed (ends at %.0f s)" % level["length"] if level["end"] == 0 else \
+            "kill-all (ends 3 s after the last enemy; the schedule runs %.0f s)" % level["length"]
+        row = odds.get(n)
+        text += ["## %d. %s" % (n, names.get(n, "")), "",
+                 "![Level %d: %s](levels/level%d.png)" % (n, names.get(n, ""), n), "",
+                 "- Length and end: %s" % end,
+                 "- Waves: %d, %d ships; flight rules: %s" % (len(level["waves"]), ships,
+                                                               "; ".join(BEHAVIOURS[b] for b in used)),
+                 "- Enemy kinds: %s" % ", ".join(kinds)]
+        if row:
+            text.append("- Mortal pilot: finished %s of %s runs (%s), %s spare lives left on average "
+                        "by those that finished" % (row[3], row[2], row[4], row[5]))
+        text.append("")
+    text += ["## The mortal pilot, all levels", ""] + odds_lines + ["",
+             "\"Lost at\" is the mean level time of the runs that ended in a game over;",
+             "\"not finished in time\" counts kill-all runs still running long after the",
+             "level's schedule, with enemies the pilot never got.", "",
+             "## Making it again", "",
+             "    cmake --build build/rel --target level_gallery level_odds",
+             "    xvfb-run -a -s \"-screen 0 1280x1024x24\" build/rel/tests/tools/level_gallery docs/levels",
+             "    build/rel/tests/tools/level_odds 20 > odds.md",
+             "    /usr/bin/python3 tests/tools/levels/levels_doc.py odds.md", "",
+             "Both tools are test tools built beside the tests; the game never contains",
+             "the test pilot. The gallery's pictures are reduced to 256 colours with",
+             "Python's imaging library (`levels_doc.py --shrink docs/levels`).", ""]
+    with open(out, "w") as f:
+        f.write("\n".join(text))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 2 and sys.argv[1] == "--shrink":
+        from PIL import Image
+        folder = sys.argv[2]
+        for name in sorted(os.listdir(folder)):
+            if name.endswith(".png"):
+                path = os.path.join(folder, name)
+                Image.open(path).convert("RGB").quantize(256, dither=Image.Dither.FLOYDSTEINBERG).save(
+                    path, optimize=True)
+        sys.exit(0)
+    main()
