@@ -54,6 +54,16 @@ protected:
         bullet.hitEffectType = 99;
         g_PlayerBullets.push_back(bullet);
     }
+    // Player 1 at (300, 200) grabbing a debris wreck started dy below it.
+    Corpse& Grabbed(float dy) {
+        g_Player1Ship = ShipAt(300, 200, true);
+        g_Player1Grab = 1;
+        m_Screen->StartCorpse(4, D3DXVECTOR2(300, 200 + dy));
+        Corpse& c = Wreck(4);
+        c.age = 0.3f;
+        m_Screen->UpdateCorpses(0.01f);
+        return c;
+    }
     // One hit on the wreck after the quiet time.
     bool Shoot(Corpse& c) {
         c.age = 0.3f;
@@ -140,12 +150,7 @@ TEST_F(Wrecks, AFragmentScoresForPlayerTwoOnlyInATwoPlayerGame) {
 
 TEST_F(Wrecks, TheGrabCapturesDebrisIntoOrbitAndTheBeamHurlsIt) {
     g_GravSprite = new CKSprite2D();
-    g_Player1Ship = ShipAt(300, 200, true);
-    g_Player1Grab = 1;
-    m_Screen->StartCorpse(4, D3DXVECTOR2(300, 215));
-    Corpse& c = Wreck(4);
-    c.age = 0.3f;
-    m_Screen->UpdateCorpses(0.01f);
+    Corpse& c = Grabbed(15.0f);
     ASSERT_EQ(c.state, 2);
     EXPECT_FLOAT_EQ(g_Player1CarriedMass, 3.0f);
     EXPECT_NEAR(c.orbitRadius, 15.0f, 0.5f);
@@ -170,12 +175,7 @@ TEST_F(Wrecks, TheGrabCapturesDebrisIntoOrbitAndTheBeamHurlsIt) {
 }
 
 TEST_F(Wrecks, AWreckLetsGoWhenItsPlayerHasNeitherShipNorBeam) {
-    g_Player1Ship = ShipAt(300, 200, true);
-    g_Player1Grab = 1;
-    m_Screen->StartCorpse(4, D3DXVECTOR2(300, 205));
-    Corpse& c = Wreck(4);
-    c.age = 0.3f;
-    m_Screen->UpdateCorpses(0.01f);
+    Corpse& c = Grabbed(5.0f);
     ASSERT_EQ(c.state, 2);
     delete g_Player1Ship;
     g_Player1Ship = nullptr;
