@@ -244,6 +244,21 @@ protected:
     // Frames until the picture has been still for a moment, is not black
     // and (when given) differs from `unlike`; the last frame, or an empty
     // one on timeout.
+    // The first frame that is neither black nor like `unlike`, without
+    // waiting for the picture to keep still (a level in play never does);
+    // an empty frame on timeout.
+    Frame WaitChanged(const Frame& unlike, std::chrono::milliseconds timeout = 15s) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        size_t seen = ReadSwapLog(m_SwapLog).size();
+        while (std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(50ms);
+            const std::vector<Frame> frames = ReadSwapLog(m_SwapLog);
+            for (size_t i = seen; i < frames.size(); ++i)
+                if (!Dark(frames[i]) && !Similar(frames[i], unlike)) return frames[i];
+            seen = frames.size();
+        }
+        return Frame{};
+    }
     Frame WaitSettled(const Frame* unlike, std::chrono::milliseconds timeout = 15s) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {

@@ -51,11 +51,13 @@ TEST_F(EndToEnd, FromTheStartUpPictureThroughTheMenusToANewGameAndOut) {
     Settle("back from the difficulty");
 
     Click("main.int", "new_game");
-    Settle("loading screen");
-    Shot("08_loading");
-    // The level has started behind the title: a fade out and in again.
-    std::this_thread::sleep_for(1500ms);
-    m_Screen = WaitSettled(nullptr);
+    // The loading screen shows the level's title only for the moment the
+    // level takes to start behind it; then the level scrolls and never
+    // keeps still.
+    ASSERT_FALSE(WaitChanged(menu).samples.empty()) << "new game: the screen did not change";
+    std::this_thread::sleep_for(2500ms);
+    Shot("08_level");
+    m_Screen = ReadSwapLog(m_SwapLog).back();
     // Back out: Esc pauses the level into the dialog, "yes" ends the game.
     Key("Escape");
     Settle("pause dialog");
