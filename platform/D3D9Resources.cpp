@@ -55,7 +55,20 @@ HRESULT GLTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
     return S_OK;
 }
 
-HRESULT LockLevel(Level& l, UINT bpp, D3DLOCKED_RECT* locked, const RECT* rect) {
+void GLTextureBase::UploadLevel(GLenum image, UINT level, Level& l) {
+    user.ctx->Use();
+    GLFormat gl;
+    FormatToGL(format, gl);
+    glActiveTexture(kUploadUnit);
+    glBindTexture(target, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(image, (GLint)level, 0, 0, l.width, l.height, gl.format, gl.type, l.bits.data());
+    glBindTexture(target, 0);
+    l.uploaded = true;
+    if (++l.unlocks == 1) std::vector<uint8_t>().swap(l.bits);
+}
+
+HRESULT GLTextureBase::LockLevel(GLenum image, UINT level, Level& l, D3DLOCKED_RECT* locked, const RECT* rect) {
     if (!locked || l.locked) return D3DERR_INVALIDCALL;
     LONG x0 = 0, y0 = 0;
     if (rect) {
@@ -65,7 +78,18 @@ HRESULT LockLevel(Level& l, UINT bpp, D3DLOCKED_RECT* locked, const RECT* rect) 
         x0 = rect->left;
         y0 = rect->top;
     }
-    if (l.bits.empty()) l.bits.assign((size_t)l.width * l.height * bpp, 0);
+    if (l.bits.empty()) {
+        l.bits.assign((size_t)l.width * l.height * bpp, 0);
+        if (l.uploaded && user.ctx->Use()) {
+            GLFormat gl;
+            FormatToGL(format, gl);
+            glActiveTexture(kUploadUnit);
+            glBindTexture(target, id);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glGetTexImage(image, (GLint)level, gl.format, gl.type, l.bits.data());
+            glBindTexture(target, 0);
+        }
+    }
     l.locked = true;
     locked->Pitch = (INT)(l.width * bpp);
     locked->pBits = l.bits.data() + ((size_t)y0 * l.width + x0) * bpp;
@@ -74,7 +98,7 @@ HRESULT LockLevel(Level& l, UINT bpp, D3DLOCKED_RECT* locked, const RECT* rect) 
 
 HRESULT GLTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
     if (level >= (UINT)levels || (usage & D3DUSAGE_RENDERTARGET)) return D3DERR_INVALIDCALL;
-    return LockLevel(data[level], bpp, locked, rect);
+    return LockLevel(GL_TEXTURE_2D, level, data[level], locked, rect);
 }
 
 HRESULT GLTexture::UnlockRect(UINT level) {
@@ -112,7 +136,7 @@ HRESULT GLCubeTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
 HRESULT GLCubeTexture::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
                                 DWORD flags) {
     if (face < 0 || face > 5 || level >= (UINT)levels) return D3DERR_INVALIDCALL;
-    return LockLevel(data[face][level], bpp, locked, rect);
+    return LockLevel(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, data[face][level], locked, rect);
 }
 
 HRESULT GLCubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {

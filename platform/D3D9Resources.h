@@ -14,11 +14,17 @@
 
 namespace qmgl {
 
-// One mip level (or cube face level) with its system-memory copy.
+// One mip level (or cube face level) with its system-memory copy while it
+// is locked. A level filled once (a texture loaded from a file) gives its
+// copy up after the upload, so that its pixels are not held twice; a later
+// lock reads them back from GL and the copy then stays, as for a level
+// rewritten every frame (a film).
 struct Level {
     int width = 0, height = 0;
     std::vector<uint8_t> bits;
     bool locked = false;
+    bool uploaded = false;
+    int unlocks = 0;
 };
 
 // What plain and cube textures share: the GL texture object, its format and
@@ -51,16 +57,9 @@ public:
     }
     // Copies a level's system-memory bits into the GL image (the texture's
     // target, or a face of a cube).
-    void UploadLevel(GLenum image, UINT level, const Level& l) {
-        user.ctx->Use();
-        GLFormat gl;
-        FormatToGL(format, gl);
-        glActiveTexture(kUploadUnit);
-        glBindTexture(target, id);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(image, (GLint)level, 0, 0, l.width, l.height, gl.format, gl.type, l.bits.data());
-        glBindTexture(target, 0);
-    }
+    void UploadLevel(GLenum image, UINT level, Level& l);
+    // Hands out a level's pixels for writing (and reading).
+    HRESULT LockLevel(GLenum image, UINT level, Level& l, D3DLOCKED_RECT* locked, const RECT* rect);
 
     ContextUser user;
     GLuint id = 0;

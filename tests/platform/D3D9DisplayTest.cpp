@@ -275,6 +275,32 @@ TEST_F(D3D9Display, AlphaTestKeepsPixelsByItsFunctionOnlyWhileOn) {
     }
 }
 
+TEST_F(D3D9Display, ATextureLockedAgainHandsOutThePixelsItWasGiven) {
+    // The system-memory copy is given up after the first upload; a second
+    // lock reads the pixels back, in every format and at every level.
+    for (D3DFORMAT f : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_A8}) {
+        IDirect3DTexture9* t = nullptr;
+        ASSERT_EQ(S_OK, m_Dev->CreateTexture(16, 8, 2, 0, f, D3DPOOL_MANAGED, &t, nullptr));
+        const UINT bpp = PlatformFormatBytes(f);
+        for (UINT level = 0; level < 2; level++) {
+            const int w = 16 >> level, h = 8 >> level;
+            D3DLOCKED_RECT lr;
+            ASSERT_EQ(S_OK, t->LockRect(level, &lr, nullptr, 0));
+            for (int i = 0; i < w * h * (int)bpp; i++) static_cast<uint8_t*>(lr.pBits)[i] = (uint8_t)(i * 7 + level);
+            ASSERT_EQ(S_OK, t->UnlockRect(level));
+            ASSERT_EQ(S_OK, t->LockRect(level, &lr, nullptr, D3DLOCK_READONLY));
+            std::vector<uint8_t> got(static_cast<uint8_t*>(lr.pBits), static_cast<uint8_t*>(lr.pBits) + w * h * bpp);
+            ASSERT_EQ(S_OK, t->UnlockRect(level));
+            for (int i = 0; i < w * h * (int)bpp; i++) {
+                // X8R8G8B8 keeps no alpha: its fourth byte reads as stored or opaque.
+                if (f == D3DFMT_X8R8G8B8 && i % 4 == 3) continue;
+                ASSERT_EQ((uint8_t)(i * 7 + level), got[i]) << "format " << f << " level " << level << " byte " << i;
+            }
+        }
+        t->Release();
+    }
+}
+
 TEST_F(D3D9Display, LitMeshThroughTheFixedFunctionTransform) {
     D3DXMATRIX view, proj, world;
     D3DXVECTOR3 eye(0, 0, -5), at(0, 0, 0), up(0, 1, 0);
