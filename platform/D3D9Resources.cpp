@@ -182,13 +182,12 @@ HRESULT GLBuffer<Base>::Unlock() {
     m_Locked = false;
     if (m_ReadOnly) return S_OK;
     // The bytes reach GL when a draw needs them (Sync), so that a
-    // buffer locked whole but filled only in part costs only its part.
-    if (m_Discard) {
-        m_Orphan = true;
-        m_Uploaded = 0;
-    } else {
-        m_Uploaded = std::min(m_Uploaded, (size_t)m_LockOffset);
-    }
+    // buffer locked whole but filled only in part costs only its part. A
+    // discarding lock does not make a new store: the frame that drew from
+    // the old contents has been handed to the driver, which keeps the
+    // order of the upload and the draws, and a store of megabytes made
+    // anew every frame costs more than the bytes written.
+    m_Uploaded = m_Discard ? 0 : std::min(m_Uploaded, (size_t)m_LockOffset);
     return S_OK;
 }
 
@@ -196,10 +195,6 @@ template <class Base>
 void GLBuffer<Base>::Sync(GLenum target, size_t end) {
     glBindBuffer(target, id);
     end = std::min(end, m_Shadow.size());
-    if (m_Orphan) {
-        glBufferData(target, (GLsizeiptr)m_Shadow.size(), nullptr, GL_DYNAMIC_DRAW);
-        m_Orphan = false;
-    }
     if (end > m_Uploaded) {
         glBufferSubData(target, (GLintptr)m_Uploaded, (GLsizeiptr)(end - m_Uploaded), m_Shadow.data() + m_Uploaded);
         m_Uploaded = end;

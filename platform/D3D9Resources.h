@@ -175,7 +175,7 @@ private:
     GLenum m_Target;
     D3DRESOURCETYPE m_Type;
     std::vector<uint8_t> m_Shadow;
-    bool m_Locked = false, m_Discard = false, m_ReadOnly = false, m_Orphan = false;
+    bool m_Locked = false, m_Discard = false, m_ReadOnly = false;
     UINT m_LockOffset = 0, m_LockSize = 0;
     size_t m_Uploaded = 0;
 };
