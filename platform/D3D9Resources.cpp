@@ -150,7 +150,7 @@ HRESULT GLCubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
 // ---- Buffers ---------------------------------------------------------------------------
 template <class Base>
 GLBuffer<Base>::GLBuffer(SharedContext* c, GLenum target, UINT length, D3DRESOURCETYPE type)
-    : user(c), m_Target(target), m_Type(type), m_Shadow(length) {
+    : user(c), m_Target(target), m_Type(type), m_Shadow(static_cast<uint8_t*>(std::calloc(length, 1))), m_Size(length) {
     glGenBuffers(1, &id);
     glBindBuffer(GL_COPY_WRITE_BUFFER, id);
     glBufferData(GL_COPY_WRITE_BUFFER, length, nullptr, GL_DYNAMIC_DRAW);
@@ -164,15 +164,15 @@ GLBuffer<Base>::~GLBuffer() {
 
 template <class Base>
 HRESULT GLBuffer<Base>::Lock(UINT offset, UINT size, void** data, DWORD flags) {
-    if (!data || m_Locked || offset > m_Shadow.size()) return D3DERR_INVALIDCALL;
-    if (size == 0) size = (UINT)m_Shadow.size() - offset;
-    if (size > m_Shadow.size() - offset) return D3DERR_INVALIDCALL;
+    if (!data || !m_Shadow || m_Locked || offset > m_Size) return D3DERR_INVALIDCALL;
+    if (size == 0) size = (UINT)m_Size - offset;
+    if (size > m_Size - offset) return D3DERR_INVALIDCALL;
     m_Locked = true;
     m_LockOffset = offset;
     m_LockSize = size;
     m_Discard = (flags & D3DLOCK_DISCARD) != 0;
     m_ReadOnly = (flags & D3DLOCK_READONLY) != 0;
-    *data = m_Shadow.data() + offset;
+    *data = m_Shadow.get() + offset;
     return S_OK;
 }
 
@@ -194,9 +194,9 @@ HRESULT GLBuffer<Base>::Unlock() {
 template <class Base>
 void GLBuffer<Base>::Sync(GLenum target, size_t end) {
     glBindBuffer(target, id);
-    end = std::min(end, m_Shadow.size());
+    end = std::min(end, m_Shadow ? m_Size : 0);
     if (end > m_Uploaded) {
-        glBufferSubData(target, (GLintptr)m_Uploaded, (GLsizeiptr)(end - m_Uploaded), m_Shadow.data() + m_Uploaded);
+        glBufferSubData(target, (GLintptr)m_Uploaded, (GLsizeiptr)(end - m_Uploaded), m_Shadow.get() + m_Uploaded);
         m_Uploaded = end;
     }
 }
@@ -257,7 +257,12 @@ HRESULT GLDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOO
                            HANDLE* shared) {
     if (!buffer || shared || length == 0 || length > (256u << 20)) return D3DERR_INVALIDCALL;
     MakeCurrent();
-    *buffer = new GLVertexBuffer(m_Ctx, GL_ARRAY_BUFFER, length, D3DRTYPE_VERTEXBUFFER);
+    GLVertexBuffer* b = new GLVertexBuffer(m_Ctx, GL_ARRAY_BUFFER, length, D3DRTYPE_VERTEXBUFFER);
+    if (!b->Valid()) {
+        b->Release();
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    *buffer = b;
     return S_OK;
 }
 
@@ -267,6 +272,10 @@ HRESULT GLDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, 
     if (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
     MakeCurrent();
     GLIndexBuffer* b = new GLIndexBuffer(m_Ctx, GL_ELEMENT_ARRAY_BUFFER, length, D3DRTYPE_INDEXBUFFER);
+    if (!b->Valid()) {
+        b->Release();
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
     m_IndexFormats[b] = format;
     *buffer = b;
     return S_OK;

@@ -4,7 +4,9 @@
 // layer; the device (D3D9GLDevice.h) creates them and draws with them.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -168,13 +170,19 @@ public:
     HRESULT Unlock() override;
     // Makes bytes [0, end) current in the GL buffer; binds it to target.
     void Sync(GLenum target, size_t end);
-    size_t Size() const { return m_Shadow.size(); }
+    size_t Size() const { return m_Size; }
+    bool Valid() const { return m_Shadow != nullptr; }
     GLuint id = 0;
 
 private:
     GLenum m_Target;
     D3DRESOURCETYPE m_Type;
-    std::vector<uint8_t> m_Shadow;
+    // Zeroed by calloc: pages that no lock ever writes cost no memory.
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, Free> m_Shadow;
+    size_t m_Size;
     bool m_Locked = false, m_Discard = false, m_ReadOnly = false;
     UINT m_LockOffset = 0, m_LockSize = 0;
     size_t m_Uploaded = 0;
