@@ -104,8 +104,12 @@ def main():
                                                                "; ".join(BEHAVIOURS[b] for b in used)),
                  "- Enemy kinds: %s" % ", ".join(kinds)]
         if row:
-            text.append("- Mortal pilot: finished %s of %s runs (%s), %s spare lives left on average "
-                        "by those that finished" % (row[3], row[2], row[4], row[5]))
+            line = "- Mortal pilot: finished %s of %s runs (%s)" % (row[3], row[2], row[4])
+            if row[3] != "0":
+                line += ", %s spare lives left on average" % row[5]
+            if row[6] != "-":
+                line += "; the games lost ended after %s s on average" % row[6]
+            text.append(line)
         text.append("")
     text += ["## The mortal pilot, all levels", ""] + odds_lines + ["",
              "\"Lost at\" is the mean level time of the runs that ended in a game over;",
@@ -125,12 +129,16 @@ def main():
 
 if __name__ == "__main__":
     if len(sys.argv) > 2 and sys.argv[1] == "--shrink":
-        from PIL import Image
+        from PIL import Image, features
+        # libimagequant keeps the display's colours and the soft gradients;
+        # the built-in median cut bands them.
+        method = Image.Quantize.LIBIMAGEQUANT if features.check_feature("libimagequant") \
+            else Image.Quantize.MEDIANCUT
         folder = sys.argv[2]
         for name in sorted(os.listdir(folder)):
             if name.endswith(".png"):
                 path = os.path.join(folder, name)
-                Image.open(path).convert("RGB").quantize(256, dither=Image.Dither.FLOYDSTEINBERG).save(
-                    path, optimize=True)
+                picture = Image.open(path).convert("RGB")
+                picture.quantize(256, method=method, dither=Image.Dither.FLOYDSTEINBERG).save(path, optimize=True)
         sys.exit(0)
     main()
