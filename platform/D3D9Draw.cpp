@@ -153,7 +153,57 @@ Program* GLDevice::GetProgram() {
     return &m_Programs[key];
 }
 
-bool GLDevice::PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride) {
+bool GLDevice::BlendKeepsSource(VertexSpan vertices, UINT stride) const {
+    const DWORD src = m_RS[D3DRS_SRCBLEND], dst = m_RS[D3DRS_DESTBLEND];
+    if (m_RS[D3DRS_SEPARATEALPHABLENDENABLE] || m_RS[D3DRS_BLENDOP] != D3DBLENDOP_ADD) return false;
+    if (src == D3DBLEND_ONE && dst == D3DBLEND_ZERO) return true;
+    if (src != D3DBLEND_SRCALPHA || dst != D3DBLEND_INVSRCALPHA || m_PS || Lit()) return false;
+    // Alpha 1 through the stages, argument by argument.
+    bool diffuse = true;
+    if (m_FVF & D3DFVF_DIFFUSE) {
+        if (!vertices.first) return false;
+        const size_t at = ((m_FVF & D3DFVF_XYZRHW) ? 16 : 12) + ((m_FVF & D3DFVF_NORMAL) ? 12 : 0) + 3;
+        for (size_t i = 0; i < vertices.count && diffuse; i++) diffuse = vertices.first[i * stride + at] == 0xFF;
+    }
+    bool current = diffuse, temp = false;
+    for (int s = 0; s < 4 && m_TSS[s][D3DTSS_COLOROP] != D3DTOP_DISABLE; s++) {
+        const DWORD* st = m_TSS[s];
+        auto one = [&](DWORD a) {
+            if (a & D3DTA_COMPLEMENT) return false;
+            switch (a & D3DTA_SELECTMASK) {
+            case D3DTA_DIFFUSE: return diffuse;
+            case D3DTA_CURRENT: return current;
+            case D3DTA_TEMP: return temp;
+            case D3DTA_TFACTOR: return (m_RS[D3DRS_TEXTUREFACTOR] >> 24) == 0xFF;
+            case D3DTA_CONSTANT: return (st[D3DTSS_CONSTANT] >> 24) == 0xFF;
+            case D3DTA_TEXTURE: {
+                // No texture samples as opaque black; a border may not be.
+                const GLTextureBase* t = AsGL(m_Textures[s]);
+                if (!t) return true;
+                return t->target == GL_TEXTURE_2D && t->opaque && m_SS[s][D3DSAMP_ADDRESSU] != D3DTADDRESS_BORDER &&
+                       m_SS[s][D3DSAMP_ADDRESSV] != D3DTADDRESS_BORDER;
+            }
+            default: return false;
+            }
+        };
+        bool alpha = current;
+        switch (st[D3DTSS_ALPHAOP]) {
+        case D3DTOP_DISABLE: break;
+        case D3DTOP_SELECTARG1: alpha = one(st[D3DTSS_ALPHAARG1]); break;
+        case D3DTOP_SELECTARG2: alpha = one(st[D3DTSS_ALPHAARG2]); break;
+        case D3DTOP_MODULATE:
+        case D3DTOP_MODULATE2X:
+        case D3DTOP_MODULATE4X: alpha = one(st[D3DTSS_ALPHAARG1]) && one(st[D3DTSS_ALPHAARG2]); break;
+        case D3DTOP_ADD: alpha = one(st[D3DTSS_ALPHAARG1]) || one(st[D3DTSS_ALPHAARG2]); break;
+        default: alpha = false; break;
+        }
+        if ((st[D3DTSS_RESULTARG] & D3DTA_SELECTMASK) == D3DTA_TEMP) temp = alpha;
+        else current = alpha;
+    }
+    return current;
+}
+
+bool GLDevice::PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride, VertexSpan vertices) {
     MakeCurrent();
     if (m_RenderTarget == m_BackBuffer) NoteBackBufferRead();
     BindTargets();
@@ -165,8 +215,9 @@ bool GLDevice::PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride) {
                (GLsizei)m_Viewport.Height);
     glDepthRange(m_Viewport.MinZ, m_Viewport.MaxZ);
 
-    // Output merger.
-    if (m_RS[D3DRS_ALPHABLENDENABLE]) {
+    // Output merger. A blend that keeps every source pixel as it is costs
+    // the rasterizer a read of the target for nothing: it is left off.
+    if (m_RS[D3DRS_ALPHABLENDENABLE] && !BlendKeepsSource(vertices, stride)) {
         glEnable(GL_BLEND);
         if (m_RS[D3DRS_SEPARATEALPHABLENDENABLE]) {
             glBlendFuncSeparate(BlendToGL(m_RS[D3DRS_SRCBLEND]), BlendToGL(m_RS[D3DRS_DESTBLEND]),
@@ -412,9 +463,33 @@ HRESULT GLDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT co
     if (end > m_Stream->Size()) return D3DERR_INVALIDCALL;
     MakeCurrent();
     m_Stream->Sync(GL_ARRAY_BUFFER, end);
-    if (!PrepareDraw(m_Stream->id, m_StreamOffset, m_StreamStride)) return D3DERR_INVALIDCALL;
+    const VertexSpan span{m_Stream->Data() + m_StreamOffset + (size_t)startVertex * m_StreamStride, (size_t)n};
+    if (!PrepareDraw(m_Stream->id, m_StreamOffset, m_StreamStride, span)) return D3DERR_INVALIDCALL;
     glDrawArrays(mode, (GLint)startVertex, n);
     return S_OK;
+}
+
+GLDevice::VertexSpan GLDevice::IndexedSpan(INT baseVertex, size_t indexOffset, GLsizei count, bool wide) const {
+    // The vertices the indices reach, wherever the caller said they lie.
+    const uint8_t* indices = m_Indices->Data() + indexOffset;
+    size_t low = SIZE_MAX, high = 0;
+    for (GLsizei i = 0; i < count; i++) {
+        size_t v;
+        if (wide) {
+            uint32_t x;
+            std::memcpy(&x, indices + (size_t)i * 4, 4);
+            v = x;
+        } else {
+            uint16_t x;
+            std::memcpy(&x, indices + (size_t)i * 2, 2);
+            v = x;
+        }
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    const size_t stride = m_StreamStride, first = (size_t)baseVertex + low;
+    if (low > high || m_StreamOffset + (first + (high - low) + 1) * stride > m_Stream->Size()) return VertexSpan{};
+    return VertexSpan{m_Stream->Data() + m_StreamOffset + first * stride, high - low + 1};
 }
 
 HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex, UINT numVertices,
@@ -430,7 +505,8 @@ HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UI
     if (indexEnd > m_Indices->Size() || baseVertex < 0 || lastVertex < 0) return D3DERR_INVALIDCALL;
     MakeCurrent();
     m_Stream->Sync(GL_ARRAY_BUFFER, m_StreamOffset + (size_t)lastVertex * m_StreamStride);
-    if (!PrepareDraw(m_Stream->id, m_StreamOffset, m_StreamStride)) return D3DERR_INVALIDCALL;
+    if (!PrepareDraw(m_Stream->id, m_StreamOffset, m_StreamStride, IndexedSpan(baseVertex, offset, n, wide)))
+        return D3DERR_INVALIDCALL;
     m_Indices->Sync(GL_ELEMENT_ARRAY_BUFFER, indexEnd);
     glDrawElementsBaseVertex(mode, n, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, (const void*)offset, baseVertex);
     return S_OK;
@@ -443,7 +519,8 @@ HRESULT GLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void*
     MakeCurrent();
     glBindBuffer(GL_ARRAY_BUFFER, m_UPBuffer);
     glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)n * stride, data, GL_STREAM_DRAW);
-    if (!PrepareDraw(m_UPBuffer, 0, stride)) return D3DERR_INVALIDCALL;
+    if (!PrepareDraw(m_UPBuffer, 0, stride, VertexSpan{static_cast<const uint8_t*>(data), (size_t)n}))
+        return D3DERR_INVALIDCALL;
     glDrawArrays(mode, 0, n);
     // Direct3D unbinds the stream after a user-pointer draw.
     SafeRelease(m_Stream);

@@ -305,7 +305,18 @@ private:
     GLuint FixedVertexShader(bool preTransformed, bool lighting);
     // Whether the fixed vertex stage lights this draw.
     bool Lit() const;
-    bool PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride);
+    // The draw's vertices as the CPU has them, for the blend below.
+    struct VertexSpan {
+        const uint8_t* first = nullptr;  // the lowest vertex the draw reads
+        size_t count = 0;
+    };
+    bool PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride, VertexSpan vertices);
+    // Whether blending leaves every source pixel as it is: the blend weighs
+    // by source alpha (or not at all) and the fixed stages give alpha 1 for
+    // these vertices and textures.
+    bool BlendKeepsSource(VertexSpan vertices, UINT stride) const;
+    // The vertices an indexed draw's indices reach (none when out of range).
+    VertexSpan IndexedSpan(INT baseVertex, size_t indexOffset, GLsizei count, bool wide) const;
     static GLenum PrimitiveMode(D3DPRIMITIVETYPE type, UINT count, GLsizei& vertices);
     // Present path (D3D9Present.cpp).
     bool WindowCanHoldBackBuffer() const;

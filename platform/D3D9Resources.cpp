@@ -13,6 +13,7 @@ namespace qmgl {
 
 GLTexture::GLTexture(SharedContext* ctx, int w, int h, int levelCount, DWORD use, D3DFORMAT fmt, D3DPOOL p)
     : GLTextureBase(ctx, GL_TEXTURE_2D, fmt, use, p, levelCount) {
+    opaque = !HasAlpha(fmt);
     GLFormat gl;
     FormatToGL(fmt, gl);
     data.resize((size_t)levels);
@@ -55,6 +56,35 @@ HRESULT GLTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
     return S_OK;
 }
 
+namespace {
+
+// Whether every pixel of an image in the format has full alpha.
+bool AllOpaque(D3DFORMAT format, const uint8_t* p, size_t pixels) {
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+        for (size_t i = 0; i < pixels; i++)
+            if (p[i * 4 + 3] != 0xFF) return false;
+        return true;
+    case D3DFMT_A8:
+        for (size_t i = 0; i < pixels; i++)
+            if (p[i] != 0xFF) return false;
+        return true;
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A4R4G4B4: {
+        const uint16_t mask = format == D3DFMT_A1R5G5B5 ? 0x8000 : 0xF000;
+        for (size_t i = 0; i < pixels; i++) {
+            uint16_t v;
+            std::memcpy(&v, p + i * 2, 2);
+            if ((v & mask) != mask) return false;
+        }
+        return true;
+    }
+    default: return true;
+    }
+}
+
+}  // namespace
+
 void GLTextureBase::UploadLevel(GLenum image, UINT level, Level& l) {
     user.ctx->Use();
     GLFormat gl;
@@ -65,6 +95,7 @@ void GLTextureBase::UploadLevel(GLenum image, UINT level, Level& l) {
     glTexSubImage2D(image, (GLint)level, 0, 0, l.width, l.height, gl.format, gl.type, l.bits.data());
     glBindTexture(target, 0);
     l.uploaded = true;
+    l.opaque = AllOpaque(format, l.bits.data(), (size_t)l.width * l.height);
     if (++l.unlocks == 1) std::vector<uint8_t>().swap(l.bits);
 }
 
@@ -106,6 +137,7 @@ HRESULT GLTexture::UnlockRect(UINT level) {
     Level& l = data[level];
     l.locked = false;
     UploadLevel(GL_TEXTURE_2D, level, l);
+    opaque = !HasAlpha(format) || std::all_of(data.begin(), data.end(), [](const Level& d) { return d.opaque; });
     return S_OK;
 }
 

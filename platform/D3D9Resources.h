@@ -27,6 +27,8 @@ struct Level {
     bool locked = false;
     bool uploaded = false;
     int unlocks = 0;
+    // Every pixel of the last upload has full alpha.
+    bool opaque = false;
 };
 
 // What plain and cube textures share: the GL texture object, its format and
@@ -71,6 +73,9 @@ public:
     D3DPOOL pool = D3DPOOL_MANAGED;
     int levels = 1;
     UINT bpp = 4;
+    // Every level uploaded and opaque, or a format without alpha: the
+    // texture samples with alpha 1 everywhere.
+    bool opaque = false;
 };
 
 class GLSurface;
@@ -171,6 +176,7 @@ public:
     // Makes bytes [0, end) current in the GL buffer; binds it to target.
     void Sync(GLenum target, size_t end);
     size_t Size() const { return m_Size; }
+    const uint8_t* Data() const { return m_Shadow.get(); }
     bool Valid() const { return m_Shadow != nullptr; }
     GLuint id = 0;
 

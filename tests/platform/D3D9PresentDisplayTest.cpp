@@ -160,4 +160,55 @@ TEST_F(D3D9Present, AWindowOfAnotherShapeShowsTheWholePictureOnBlack) {
     EXPECT_FLOAT_EQ(1.0f, PlatformGetPointerScale());
 }
 
+TEST_F(D3D9Present, BlendingOpaquePixelsDrawsWhatNoBlendingDraws) {
+    // The device leaves blending off where every source pixel is opaque;
+    // a real blend of opaque pixels gives the very same picture, shown here
+    // by a texture whose one translucent texel keeps the blend on.
+    auto frame = [&](IDirect3DTexture9* texture, bool blend) {
+        m_Dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        Compile(kFilteredFx);
+        IDirect3DTexture9* background = Gradient(256, 256);
+        m_Fx->SetTexture("tex0", background);
+        DrawWithEffect(0, 0, 641, 481, 0xFFFFFFFF);
+        background->Release();
+        Compile(kWindowFx);
+        m_Fx->SetTexture("tex0", texture);
+        UINT passes = 0;
+        m_Fx->Begin(&passes, 0);
+        m_Fx->BeginPass(0);
+        m_Dev->SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
+        DrawWindow(200, 100, 65, 33, 0xFFFFFFFF);
+        m_Fx->EndPass();
+        m_Fx->End();
+        std::vector<D3DCOLOR> pixels(640 * 480);
+        EXPECT_EQ(S_OK, PlatformReadRenderTarget(m_Dev, 0, 0, 640, 480, pixels.data()));
+        return pixels;
+    };
+    IDirect3DTexture9* opaque = Gradient(64, 32);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(S_OK, opaque->LockRect(0, &lr, nullptr, 0));
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 64; x++) reinterpret_cast<DWORD*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] |= 0xFF000000u;
+    opaque->UnlockRect(0);
+    IDirect3DTexture9* oneTranslucent = Gradient(64, 32);
+    ASSERT_EQ(S_OK, oneTranslucent->LockRect(0, &lr, nullptr, 0));
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 64; x++)
+            reinterpret_cast<DWORD*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] |= x + y == 0 ? 0x40000000u : 0xFF000000u;
+    oneTranslucent->UnlockRect(0);
+    const std::vector<D3DCOLOR> replaced = frame(opaque, false);
+    const std::vector<D3DCOLOR> skipped = frame(opaque, true);
+    const std::vector<D3DCOLOR> blended = frame(oneTranslucent, true);
+    EXPECT_EQ(0, MaxChannelDifference(replaced, skipped));
+    size_t differing = 0;
+    for (size_t i = 0; i < replaced.size(); i++)
+        if (replaced[i] != blended[i]) {
+            differing++;
+            EXPECT_LE(std::abs((int)(i % 640) - 200) + std::abs((int)(i / 640) - 100), 1) << "pixel " << i % 640 << "," << i / 640;
+        }
+    EXPECT_GE(differing, 1u);
+    opaque->Release();
+    oneTranslucent->Release();
+}
+
 }  // namespace
