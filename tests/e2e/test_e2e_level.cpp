@@ -5,9 +5,9 @@
 // table with real keys ends up in the records file with the level the game
 // unlocked.
 //
-// The level is a fixture in the run's copy of the data: the first level's
-// background arrives late, so that what moves on the black before it can be
-// told apart on a screenshot; a stream of darts that die of one shot flies
+// The level is a fixture in the run's copy of the data: for the control
+// tests it is black (a background set without layers), so that the ship can
+// be told apart on a screenshot; a stream of darts that die of one shot flies
 // in on a fixed line; their wreck is a fragment whose reach covers the
 // screen, so that every kill scores at once.
 #include <regex>
@@ -202,17 +202,12 @@ protected:
         return Blob{};
     }
 
-    // A relative motion of the pointer. The game reads a motion once the
-    // event after it has come in, so one more step of a pixel and back
-    // follows it.
+    // A relative motion of the pointer, in counts (1.5 picture pixels each
+    // at the mouse setting 0.5).
     void Motion(int dx, int dy) {
         Xdo("mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
         std::this_thread::sleep_for(60ms);
-        Xdo("mousemove_relative -- 1 0");
-        std::this_thread::sleep_for(60ms);
-        Xdo("mousemove_relative -- -1 0");
     }
-
     // The ship once two screenshots in a row agree on its place.
     Blob ShipAtRest(const std::string& name, int width = 640) {
         std::this_thread::sleep_for(300ms);
@@ -233,16 +228,17 @@ protected:
         std::this_thread::sleep_for(250ms);
     }
 
-    // The score shows a digit other than 0 in its last two places: those
-    // cells then differ from the first one, which stays 0.
+    // The display shows a score below 1000 other than 0: its first three
+    // cells show the same bright 0 and one of its last two cells differs.
     bool ScoreShown(const fs::path& shot) {
-        const Rect first = FindWindowRect(m_Interfaces / "interface.int", "0_4");
-        const Gray lead = ReadGray(shot, first.x, first.y, first.w, first.h);
-        for (const char* cell : {"0_1", "0_0"}) {
-            const Rect r = FindWindowRect(m_Interfaces / "interface.int", cell);
-            if (MeanDifference(ReadGray(shot, r.x, r.y, r.w, r.h), lead) > 12.0) return true;
-        }
-        return false;
+        auto cell = [&](const char* name) {
+            const Rect r = FindWindowRect(m_Interfaces / "interface.int", name);
+            return ReadGray(shot, r.x, r.y, r.w, r.h);
+        };
+        const Gray lead = cell("0_4");
+        if (Bright(lead, 0, 0).count < 20) return false;
+        if (MeanDifference(cell("0_3"), lead) > 8.0 || MeanDifference(cell("0_2"), lead) > 8.0) return false;
+        return MeanDifference(cell("0_1"), lead) > 12.0 || MeanDifference(cell("0_0"), lead) > 12.0;
     }
 
     bool WaitForScore(const std::string& name, std::chrono::seconds timeout) {
@@ -320,36 +316,35 @@ TEST_F(LevelPlay, TheShipFliesInAndAnswersTheKeys) {
 
 // Mouse control (UseMouse 1): the ship approaches the pointer; its shots
 // fly; darts come in on their line; flown into that line, the ship shoots
-// them and the score on the display rises; the background arrives; Esc,
-// "yes" and the main menu is back (a score this small opens no name entry).
-// Disabled for now: under Xvfb the game in a level (relative mouse mode)
-// does not yet show the ship following xdotool's relative motions
-// reliably; the ship stays where the pointer was at the level's start.
-TEST_F(LevelPlay, DISABLED_TheMouseFliesTheShipIntoEnemiesAndAKillScores) {
+// them and the score on the display rises; Esc, "yes" and the main menu is
+// back (a score this small opens no name entry).
+TEST_F(LevelPlay, TheMouseFliesTheShipIntoEnemiesAndAKillScores) {
     testfiles::WriteFile(m_Dir / "quillmar.cfg", "UseMouse 1\r\nTwoPlayers 0\r\nMouse 0.50\r\n");
     constexpr int kDartY = 120;
     WriteLevel(true, 9.0, kDartY);
     m_SwapLog = m_Dir / "frames.txt";
     GameProcess game(m_Dir, m_SwapLog);
     StartLevel(game);
-    // The ship flies in and lands; then it heads for the pointer, which
-    // starts in the top left corner, and hides under the display there.
+    // The ship flies in and lands; until the pointer first moves it then
+    // heads for the top left corner and hides under the display there.
     WaitForBlackLevel();
-    bool seen = false, hidden = false;
-    for (int i = 0; i < 60 && !hidden; ++i) {
+    bool landed = false, hidden = false;
+    for (int i = 0; i < 80 && !hidden; ++i) {
         const Blob b = Ship("mouse_arrival");
-        seen = seen || b.count > 60;
-        hidden = seen && b.count < 20;
-        std::this_thread::sleep_for(150ms);
+        landed = landed || (b.count > 60 && b.minX > 100 && b.minX < 250);
+        hidden = landed && b.count < 20;
+        std::this_thread::sleep_for(100ms);
     }
-    ASSERT_TRUE(hidden) << "the ship did not arrive and head for the pointer";
-    // The first motion brings the pointer and the ship into the play field.
+    ASSERT_TRUE(hidden) << "the ship did not land and then head for the corner";
+    // The pointer pushed into the corner, then out to (150, 150): the ship
+    // follows it into the play field.
+    for (int i = 0; i < 6; ++i) Motion(-100, -100);
     Motion(100, 100);
     const Blob start = ShipAtRest("mouse_start");
     ASSERT_GT(start.count, 60) << "no ship";
-    // The pointer moved down (or up, from the lower half) and right (or
-    // left, from the right half): the ship follows, 1.5 pixels a count.
-    const int dy = start.cy < 240 ? 80 : -80, dx = start.minX < 300 ? 80 : -80;
+    EXPECT_NEAR(start.cy, 150, 25) << "the ship did not follow the pointer";
+    // Down, then right: the ship follows.
+    const int dy = 80, dx = 80;
     Motion(0, dy);
     const Blob vertical = ShipAtRest("mouse_vertical");
     EXPECT_NEAR(vertical.cy - start.cy, 1.5 * dy, 30) << "the ship did not follow the pointer";
@@ -374,13 +369,9 @@ TEST_F(LevelPlay, DISABLED_TheMouseFliesTheShipIntoEnemiesAndAKillScores) {
     ASSERT_TRUE(darts) << "no enemies came";
     EXPECT_FALSE(ScoreShown(m_Dir / "darts.png")) << "a score before any kill";
 
-    // Flown onto the darts' line, the ship shoots them.
-    Blob ship = ShipAtRest("mouse_to_darts", 300);
-    for (int i = 0; i < 4 && std::abs(ship.cy - kDartY) > 12; ++i) {
-        const int x = ship.minX > 200 ? -60 : 0;
-        Motion(x, static_cast<int>(std::lround((kDartY - ship.cy) / 1.5)));
-        ship = ShipAtRest("mouse_to_darts", 300);
-    }
+    // Flown onto the darts' line, the pointer now at (270, 270), the ship
+    // shoots them.
+    Motion(-80, (kDartY - 270) * 2 / 3);
     EXPECT_TRUE(WaitForScore("score", 10s)) << "no kill raised the score on the display";
 
     ASSERT_TRUE(game.Running());
@@ -417,16 +408,19 @@ TEST_F(LevelPlay, AScoreIsNamedWithRealKeysAndStoredWithTheUnlockedLevel) {
     StartLevel(game);
     ASSERT_TRUE(WaitForScore("first_level", 20s)) << "no kill raised the score";
     Shot("first_level_in_play");
-    // The level ends after its 9 s: the title of the next one holds still
-    // for a moment, then the next level plays.
-    const Frame title = WaitSettled(nullptr, 20s);
-    ASSERT_FALSE(title.samples.empty()) << "the first level did not end";
-    bool playing = false;
-    for (int i = 0; i < 100 && !playing; ++i) {
-        std::this_thread::sleep_for(100ms);
-        playing = !Similar(ReadSwapLog(m_SwapLog).back(), title);
+    // The level ends after its 9 s: the title of the next one has no
+    // display (its first digit gone, twice in a row), then the next level
+    // shows the score carried over.
+    const Rect lead = FindWindowRect(m_Interfaces / "interface.int", "0_4");
+    const Gray digit = ReadGray(m_Dir / "first_level.png", lead.x, lead.y, lead.w, lead.h);
+    int gone = 0;
+    for (int i = 0; i < 100 && gone < 2; ++i) {
+        std::this_thread::sleep_for(200ms);
+        const fs::path shot = Screenshot("between_levels");
+        gone = MeanDifference(ReadGray(shot, lead.x, lead.y, lead.w, lead.h), digit) > 30.0 ? gone + 1 : 0;
     }
-    ASSERT_TRUE(playing) << "the second level did not start";
+    ASSERT_EQ(gone, 2) << "the first level did not end";
+    ASSERT_TRUE(WaitForScore("second_level", 20s)) << "the second level did not start";
     std::this_thread::sleep_for(1s);
     Shot("second_level_in_play", false);
     ASSERT_TRUE(game.Running());
