@@ -190,7 +190,8 @@ protected:
         const auto end = std::chrono::steady_clock::now() + 20s;
         for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
             const Blob b = Ship("arrival", 400);
-            if (b.count > 60 && last.count > 60 && std::abs(b.minX - last.minX) <= 2 && std::abs(b.cy - last.cy) <= 2)
+            // The engine flame flickers: the left edge moves by a few pixels.
+            if (b.count > 60 && last.count > 60 && std::abs(b.minX - last.minX) <= 8 && std::abs(b.cy - last.cy) <= 3)
                 ++still;
             else
                 still = 0;
@@ -215,7 +216,7 @@ protected:
         for (int i = 0; i < 20; ++i) {
             std::this_thread::sleep_for(250ms);
             const Blob b = Ship(name, width);
-            if (std::abs(b.minX - last.minX) <= 2 && std::abs(b.cy - last.cy) <= 2) return b;
+            if (std::abs(b.minX - last.minX) <= 8 && std::abs(b.cy - last.cy) <= 3) return b;
             last = b;
         }
         return last;
