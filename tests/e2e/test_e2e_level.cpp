@@ -268,6 +268,15 @@ protected:
         EXPECT_EQ(lower.find("dxerror"), std::string::npos) << log;
     }
 
+    // Esc, "yes", the main menu back; Esc there ends the game, whose log
+    // holds no failure.
+    void LeaveToTheMainMenuAndQuit(GameProcess& game) {
+        LeaveByPause();
+        EXPECT_TRUE(Similar(m_Screen, m_Menu)) << "the main menu is not back";
+        Quit(game);
+        ExpectCleanLog();
+    }
+
     void Quit(GameProcess& game) {
         Key("Escape");
         EXPECT_TRUE(game.Wait(10s)) << "Esc on the main menu did not end the game";
@@ -309,10 +318,7 @@ TEST_F(LevelPlay, TheShipFliesInAndAnswersTheKeys) {
     EXPECT_NEAR(rest.minX, left.minX, 10);  // the engine flame flickers
     EXPECT_NEAR(rest.cy, left.cy, 6);
 
-    LeaveByPause();
-    EXPECT_TRUE(Similar(m_Screen, m_Menu)) << "the main menu is not back";
-    Quit(game);
-    ExpectCleanLog();
+    LeaveToTheMainMenuAndQuit(game);
 }
 
 // Mouse control (UseMouse 1): the ship approaches the pointer; its shots
@@ -377,10 +383,7 @@ TEST_F(LevelPlay, TheMouseFliesTheShipIntoEnemiesAndAKillScores) {
 
     ASSERT_TRUE(game.Running());
 
-    LeaveByPause();
-    EXPECT_TRUE(Similar(m_Screen, m_Menu)) << "the main menu is not back";
-    Quit(game);
-    ExpectCleanLog();
+    LeaveToTheMainMenuAndQuit(game);
 }
 
 // After a game with a score: the name typed with real keys into the table,
