@@ -189,7 +189,6 @@ def planet(size, seed, stops, light=(-0.6, -0.45, 0.65), atmosphere=(0.35, 0.6, 
     x = (xx + 0.5 - c) / r
     y = (yy + 0.5 - c) / r
     d2 = x * x + y * y
-    inside = d2 <= 1.0
     z = np.sqrt(np.clip(1.0 - d2, 0, 1))
     L = np.asarray(light, np.float32)
     L = L / np.linalg.norm(L)
@@ -229,9 +228,12 @@ def planet(size, seed, stops, light=(-0.6, -0.45, 0.65), atmosphere=(0.35, 0.6, 
     edge = (n / 2.0) / r
     fade = np.clip(1.0 - (dist - 1.0) / max(edge - 1.0, 1e-3), 0, 1) ** 2
     halo_a = halo * fade * (0.25 + 0.75 * sun) * 0.85
-    halo_rgb = np.asarray(atmosphere, np.float32)
-    out[..., :3] = np.where(inside[..., None], out[..., :3], halo_rgb)
-    out[..., 3] = np.maximum(out[..., 3], halo_a * (dist > 1.0))
+    # The disk (with its anti-aliased rim) goes over the halo: the pixels
+    # the rim only partly covers keep the limb's colour, not the halo's.
+    halo_layer = np.zeros_like(out)
+    halo_layer[..., :3] = np.asarray(atmosphere, np.float32)
+    halo_layer[..., 3] = halo_a * (dist > 1.0)
+    out = over(halo_layer, out)
     if ring is not None:
         out = planet_ring(out, r, ring, L)
     return out

@@ -94,6 +94,45 @@ def _add_wrapped(img, add_fn):
     return img
 
 
+def _wrap_glow(img, x, y, radius, colour, strength, power):
+    """A glow laid down once per tile copy, so that however wide it is the
+    picture still wraps without a straight edge."""
+    w = img.shape[1]
+    for dx in (-w, 0, w):
+        if x + dx - radius < w and x + dx + radius > 0:
+            gfx.glow_spot(img, x + dx, y, radius, colour, strength, power)
+
+
+def _soft_edges(img, r=0.7):
+    """A slight blur of a transparent picture, premultiplied so that the
+    clear pixels around an object take its colour: the stretched half-size
+    texture then fades out at the edges instead of showing dark or stepped
+    rims."""
+    a = img[..., 3]
+    pm = img[..., :3] * a[..., None]
+    pm = np.stack([P.blur_wrap_x(pm[..., i], r) for i in range(3)], -1)
+    a = P.blur_wrap_x(a, r)
+    # Colour for the clear pixels from a wider neighbourhood, so that the
+    # filtering of the stretched texture blends toward the object's colour.
+    wide_a = P.blur_wrap_x(a, 3.0)
+    wide = np.stack([P.blur_wrap_x(pm[..., i], 3.0) for i in range(3)], -1) / np.maximum(wide_a, 1e-4)[..., None]
+    rgb = np.where((a > 1e-3)[..., None], pm / np.maximum(a, 1e-6)[..., None], wide)
+    return np.concatenate([np.clip(rgb, 0, 1), a[..., None]], -1).astype(np.float32)
+
+
+def _recede(img, k):
+    """Pushes a middle band back into the distance: desaturated, darkened
+    and hazed toward the level's nebula, a little translucent and soft, so
+    that nothing in it competes with ships, bullets and bonuses."""
+    rgb = img[..., :3]
+    lum = (rgb * np.asarray((0.3, 0.55, 0.15), np.float32)).sum(-1, keepdims=True)
+    rgb = rgb * 0.35 + lum * 0.65
+    haze = np.asarray(THEMES[k]["sky"][1], np.float32) * 0.6 + np.asarray(THEMES[k]["neb"][0], np.float32) * 0.1
+    rgb = rgb * 0.42 + haze
+    out = np.concatenate([np.clip(rgb, 0, 1), img[..., 3:] * 0.85], -1)
+    return _soft_edges(out)
+
+
 def far(k):
     th = THEMES[k]
     w, h = FAR
@@ -107,7 +146,7 @@ def far(k):
     dust = P.tileable_noise(w, h, 400 + k, octaves=5, base=5)
     img[..., :3] *= (1 - 0.55 * np.clip((dust - 0.6) / 0.4, 0, 1) * dens)[..., None]
     gx, gy, gr, gc = th["glow"]
-    _add_wrapped(img, lambda c: gfx.glow_spot(c, gx + 48, gy, gr, gc, 0.45, 2.2))
+    _wrap_glow(img, gx, gy, gr, gc, 0.45, 2.2)
     _add_wrapped(img, lambda c: gfx.stars(c, 500 + k, 260, max_size=1.2, spikes=0))
     size, px, py, bands, ring = th["planet"]
     if ring == "eclipse":
@@ -145,10 +184,14 @@ def _crack(pl, seed):
     x, y = P.coords(n, n)
     rng = np.random.default_rng(seed)
     wob = np.interp(y, np.linspace(-n / 2, n / 2, 9), rng.uniform(-n * 0.06, n * 0.06, 9))
-    gap = np.abs(x - wob - 0.2 * y) < n * 0.035
+    # Distance across the rift (its slope is 0.2), with a one-pixel ramp at
+    # each side so that the edges stay smooth when the sky is stretched.
+    across = (x - wob - 0.2 * y) / math.sqrt(1.04)
+    rim = P.smoothstep(n * 0.033 - 0.75, n * 0.033 + 0.75, np.abs(across))
     pl = pl.copy()
-    pl[..., 3] *= ~gap
-    glow = np.exp(-((x - wob - 0.2 * y) / (n * 0.05)) ** 2) * (pl[..., 3] > 0.5)
+    inner = pl[..., 3].copy()
+    pl[..., 3] *= rim
+    glow = np.exp(-(across / (n * 0.05)) ** 2) * inner * rim
     return P.add_glow(pl, (1.0, 0.6, 0.3), glow * 0.5)
 
 
@@ -268,11 +311,10 @@ def band(k, which):
             s = int(rng.uniform(8, 18))
             r = _rock(s, 1400 + i, (0.95, 0.9, 0.7), (0.3, 0.25, 0.2))
             _wrap_paste(img, r, rng.uniform(0, 240), rng.uniform(0, h - s))
-    # Distance: darker and tinted toward the nebula, so that nothing in the
-    # background passes for something the player can shoot.
+    # Distance: dim, grey and hazy, so that nothing in the background
+    # passes for something the player can shoot.
     if kind != "embers":
-        tint = np.asarray(THEMES[k]["neb"][0], np.float32)
-        img[..., :3] = img[..., :3] * 0.5 + tint * 0.18
+        img = _recede(img, k)
     # Clear edge rows: the band shares its texture with other pictures.
     img[:2, :, 3] = 0
     img[-2:, :, 3] = 0
