@@ -152,16 +152,18 @@ def far(k):
     if ring == "eclipse":
         _eclipse(img, px, py, size)
     else:
+        # Drawn at twice the size and halved, so that the limb, the ring
+        # and the rift are smooth (the sky itself is shown stretched).
         if isinstance(ring, tuple):
             # A ringed planet needs room for its ring around the disk.
             size = size * 2
-            pl = gfx.planet(size, 600 + k, PLANETS[k], atmosphere=ATMOS[k], bands=bands, ring=ring, rim=0.3)
+            pl = gfx.planet(2 * size, 600 + k, PLANETS[k], atmosphere=ATMOS[k], bands=bands, ring=ring, rim=0.3)
         else:
-            pl = gfx.planet(size, 600 + k, PLANETS[k], atmosphere=ATMOS[k], bands=bands,
+            pl = gfx.planet(2 * size, 600 + k, PLANETS[k], atmosphere=ATMOS[k], bands=bands,
                             craters=5 if ring == "broken" else 0)
         if ring == "broken":
             pl = _crack(pl, 700 + k)
-        _wrap_paste(img, pl, px - size // 2, py - size // 2)
+        _wrap_paste(img, P.down2(pl), px - size // 2, py - size // 2)
     img[..., 3] = 1.0
     return np.clip(img, 0, 1)
 
@@ -188,9 +190,11 @@ def _crack(pl, seed):
     # each side so that the edges stay smooth when the sky is stretched.
     across = (x - wob - 0.2 * y) / math.sqrt(1.04)
     rim = P.smoothstep(n * 0.033 - 0.75, n * 0.033 + 0.75, np.abs(across))
+    # Only the disk splits: the halo around it stays whole.
+    disk = P.smoothstep(1.0 + 1.5 / n, 1.0 - 1.5 / n, np.sqrt(x * x + y * y) / (n * 0.41))
     pl = pl.copy()
-    inner = pl[..., 3].copy()
-    pl[..., 3] *= rim
+    inner = pl[..., 3] * disk
+    pl[..., 3] *= 1.0 - (1.0 - rim) * disk
     glow = np.exp(-(across / (n * 0.05)) ** 2) * inner * rim
     return P.add_glow(pl, (1.0, 0.6, 0.3), glow * 0.5)
 
