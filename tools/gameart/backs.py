@@ -103,15 +103,21 @@ def _wrap_glow(img, x, y, radius, colour, strength, power):
             gfx.glow_spot(img, x + dx, y, radius, colour, strength, power)
 
 
-def _soft_edges(img, r=0.7):
-    """A slight blur of a transparent picture, premultiplied so that the
-    clear pixels around an object take its colour: the stretched half-size
-    texture then fades out at the edges instead of showing dark or stepped
-    rims."""
-    a = img[..., 3]
-    pm = img[..., :3] * a[..., None]
-    pm = np.stack([P.blur_wrap_x(pm[..., i], r) for i in range(3)], -1)
-    a = P.blur_wrap_x(a, r)
+def _soften(a):
+    """A light binomial blur (1-2-1 both ways) that wraps horizontally."""
+    a = (np.roll(a, 1, axis=1) + 2 * a + np.roll(a, -1, axis=1)) / 4
+    up = np.concatenate([a[:1], a[:-1]], 0)
+    down = np.concatenate([a[1:], a[-1:]], 0)
+    return (up + 2 * a + down) / 4
+
+
+def _soft_edges(img):
+    """A slight blur of a transparent picture, premultiplied, with the
+    clear pixels around an object taking its colour: the stretched
+    half-size texture then fades out at the edges instead of showing dark
+    or stepped rims."""
+    a = _soften(img[..., 3])
+    pm = _soften(img[..., :3] * img[..., 3:4])
     # Colour for the clear pixels from a wider neighbourhood, so that the
     # filtering of the stretched texture blends toward the object's colour.
     wide_a = P.blur_wrap_x(a, 3.0)
@@ -129,7 +135,7 @@ def _recede(img, k):
     rgb = rgb * 0.35 + lum * 0.65
     haze = np.asarray(THEMES[k]["sky"][1], np.float32) * 0.6 + np.asarray(THEMES[k]["neb"][0], np.float32) * 0.1
     rgb = rgb * 0.42 + haze
-    out = np.concatenate([np.clip(rgb, 0, 1), img[..., 3:] * 0.85], -1)
+    out = np.concatenate([np.clip(rgb, 0, 1), img[..., 3:] * 0.92], -1)
     return _soft_edges(out)
 
 
