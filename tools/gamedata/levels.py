@@ -12,6 +12,13 @@ tables.SHIPS.
 Kill-all levels use no path-following waves: a ship at the end of its path
 must not be able to hold the level open.
 
+The difficulty is measured by the mortal test pilot (tests/tools/levels/
+level_odds, docs/levels.md): its share of finished runs should fall level by
+level, from above 90% on level 1 to a low but non-zero share on level 11.
+The drop chance is the finest knob; the counts and the firing waves (aim
+firing raiders above all) the coarse ones. Twenty seeds leave about ten
+points of noise, so check a close call with more.
+
 Enemy types: 1 dart, 2 scout, 19 raider, 20 bomber, 33 spinner, 34
 interceptor, 36 gunship, 37 torpedo boat, 39 ice rock, 43 swarmling, 44
 swarm warden; chains 22 frigate, 25 Warden, 28 Hive carrier, 31 turret
@@ -45,13 +52,13 @@ LEVELS = [
         rows(75, 5, [(0, 6, 0.4, 1), (4, 5, 0.9, 2), (3, 6, 0.6, 1)]) +
         [(90, 14, 1, 1.0, 31), (96, 22, 4, 1.5, 1), (100, 23, 4, 1.5, 1)]), 0),
     # 2. Vesta Reach: the asteroid's orbit. Paths, scouts, raiders and rocks.
-    level(130, TIMED, 0.5, 0.12, 4, GENTLE, (
+    level(130, TIMED, 0.5, 0.08, 4, GENTLE, (
         rows(3, 7, [(31, 6, 0.45, 1), (32, 6, 0.45, 2), (0, 3, 2.0, 39), (37, 6, 0.45, 2),
                     (10, 6, 0.8, 19), (33, 5, 0.55, 2), (4, 7, 0.6, 2), (1, 6, 0.5, 1),
                     (38, 6, 0.5, 1), (0, 4, 1.6, 39), (34, 6, 0.5, 2), (6, 6, 0.8, 19),
                     (35, 6, 0.5, 2), (16, 6, 0.6, 2), (39, 8, 0.5, 2), (11, 6, 0.7, 19),
                     (31, 8, 0.4, 1)]) +
-        rows(8, 19, [(0, 2, 3.0, 39)] * 6) + rows(6, 14, [(4, 5, 0.6, 19)] * 8) + rows(13, 28, [(6, 2, 1.0, 19)] * 4)), 1),
+        rows(8, 19, [(0, 2, 3.0, 39)] * 6) + rows(6, 14, [(4, 6, 0.5, 19)] * 8) + rows(13, 28, [(6, 3, 0.9, 19)] * 4)), 1),
     # 3. The Ice Belt: rocks, spinners, raiders; a frigate at the end.
     level(150, KILL_ALL, 0.5, 0.1, 4, STEADY, (
         rows(2, 8, [(0, 4, 1.2, 39), (8, 3, 1.0, 33), (10, 8, 0.5, 2), (5, 7, 0.6, 19),
@@ -64,33 +71,33 @@ LEVELS = [
         rows(3, 7, [(32, 6, 0.45, 2), (10, 3, 1.5, 20), (15, 5, 0.7, 1), (36, 6, 0.5, 19),
                     (11, 6, 0.7, 34), (33, 6, 0.5, 2), (18, 3, 1.6, 20), (34, 6, 0.5, 19),
                     (15, 6, 0.6, 1), (12, 7, 0.6, 34), (40, 6, 0.5, 2), (21, 2, 3.0, 20),
-                    (39, 6, 0.5, 19), (1, 8, 0.4, 1), (36, 6, 0.5, 34), (41, 6, 0.5, 19),
+                    (39, 6, 0.5, 19), (1, 8, 0.4, 1), (36, 8, 0.45, 34), (41, 6, 0.5, 19),
                     (6, 7, 0.6, 34), (15, 8, 0.5, 1), (37, 8, 0.4, 2), (10, 4, 1.2, 20)])), 3),
     # 5. Broken Moon: shards of a moon. Gunships and rocks; the Warden.
-    level(165, KILL_ALL, 0.45, 0.32, 5, STEADY, (
+    level(165, KILL_ALL, 0.45, 0.34, 5, STEADY, (
         rows(2, 8, [(0, 5, 1.0, 39), (4, 5, 0.8, 19), (21, 1, 1.0, 36), (11, 5, 0.7, 34),
                     (0, 6, 0.9, 39), (8, 4, 0.8, 33), (16, 8, 0.4, 1), (12, 5, 0.7, 19),
                     (21, 2, 4.0, 20), (17, 4, 0.9, 33), (10, 6, 0.6, 2), (5, 6, 0.6, 34),
                     (24, 1, 1.0, 36), (0, 6, 0.7, 39), (15, 8, 0.4, 1)]) +
         [(128, 19, 1, 1.0, 25), (140, 22, 4, 2.0, 1), (150, 23, 4, 2.0, 1)]), 4),
     # 6. Nebula Gate: the great gate in the purple cloud. Spinners, paths, torpedoes.
-    level(170, TIMED, 0.5, 0.1, 5, STEADY, (
-        rows(3, 7, [(36, 6, 0.5, 33), (33, 6, 0.45, 19), (21, 3, 2.5, 37), (35, 8, 0.4, 2),
+    level(170, TIMED, 0.5, 0.06, 5, STEADY, (
+        rows(3, 7, [(36, 8, 0.45, 33), (33, 6, 0.45, 19), (21, 3, 2.5, 37), (35, 8, 0.4, 2),
                     (40, 6, 0.5, 34), (8, 4, 0.8, 33), (38, 8, 0.4, 1), (14, 2, 2.0, 37),
-                    (37, 6, 0.5, 19), (12, 8, 0.5, 34), (36, 6, 0.5, 33), (31, 8, 0.4, 2),
+                    (37, 6, 0.5, 19), (12, 8, 0.5, 34), (36, 8, 0.45, 33), (31, 8, 0.4, 2),
                     (17, 4, 0.8, 33), (42, 6, 0.5, 19), (15, 8, 0.5, 1), (39, 10, 0.35, 34),
                     (21, 3, 2.5, 37), (34, 8, 0.4, 2), (41, 8, 0.4, 19), (6, 8, 0.5, 34),
                     (32, 8, 0.4, 2), (40, 10, 0.35, 34), (11, 6, 0.6, 19)])), 5),
     # 7. Kharon Siege: the fortress moon. Frigates, gunships, turret pods.
-    level(185, KILL_ALL, 0.5, 0.15, 5, LATE, (
+    level(185, KILL_ALL, 0.5, 0.17, 5, LATE, (
         rows(2, 8, [(10, 6, 0.6, 19), (21, 1, 1.0, 31), (5, 6, 0.6, 34), (21, 1, 1.0, 22),
                     (12, 6, 0.6, 19), (15, 8, 0.5, 1), (24, 1, 1.0, 36), (8, 5, 0.7, 33),
                     (11, 6, 0.6, 34), (21, 2, 3.0, 37), (21, 1, 1.0, 31), (4, 8, 0.5, 2),
                     (21, 1, 1.0, 22), (17, 5, 0.8, 33), (12, 6, 0.6, 34), (24, 2, 4.0, 36),
-                    (16, 14, 0.3, 1), (20, 2, 3.0, 20), (10, 8, 0.5, 19)]) +
+                    (16, 14, 0.3, 1), (20, 2, 3.0, 20), (10, 10, 0.45, 19)]) +
         [(160, 21, 2, 5.0, 22), (168, 21, 1, 1.0, 31), (174, 15, 8, 0.5, 1)]), 6),
     # 8. Silent Fleet: drifting dead battleships. Interceptors and torpedo boats.
-    level(190, TIMED, 0.5, 0.55, 5, LATE, (
+    level(190, TIMED, 0.5, 0.45, 5, LATE, (
         rows(3, 6, [(40, 8, 0.4, 34), (21, 2, 3.0, 37), (33, 6, 0.5, 19), (12, 6, 0.6, 34),
                     (24, 1, 1.0, 36), (36, 8, 0.4, 33), (38, 8, 0.4, 34), (15, 8, 0.5, 1),
                     (21, 1, 1.0, 22), (37, 8, 0.4, 19), (11, 8, 0.5, 34), (35, 8, 0.4, 2),
