@@ -3,6 +3,9 @@
 #   bash tools/qm.sh play   install what is missing, build Release, run the game
 #   bash tools/qm.sh test   install what is missing, build, run every test
 #                           (Release with warnings as errors, ASan+UBSan, libFuzzer)
+#   bash tools/qm.sh data   install what the generators need, regenerate the
+#                           whole data tree and tell whether it came out as
+#                           committed
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -33,6 +36,9 @@ configure_build() { # dir, extra cmake args...
   cmake -S "$ROOT" -B "$ROOT/$dir" "$@" >/dev/null
   cmake --build "$ROOT/$dir" -j"$JOBS"
 }
+
+PACKAGES_DATA=(python3 python3-numpy python3-pil fonts-dejavu-core lame ffmpeg
+  build-essential cmake libfreetype-dev pkg-config)
 
 case "${1:-}" in
   play)
@@ -72,8 +78,29 @@ case "${1:-}" in
     cmake --build "$ROOT/build/fuzz" -j"$JOBS" --target qm_fuzzers
     ctest --test-dir "$ROOT/build/fuzz" -j"$JOBS" --output-on-failure --no-tests=ignore
     ;;
+  data)
+    install_missing "${PACKAGES_DATA[@]}"
+    # In dependency order: the fonts (the art checks its texts against
+    # them), the front-end art and layouts, the flight paths, the music, the
+    # intro film, then the game's definitions with their art and layouts.
+    sh tools/fontbake/bake.sh
+    /usr/bin/python3 tools/artgen/artgen.py
+    /usr/bin/python3 tools/splinegen/splinegen.py
+    /usr/bin/python3 tools/musicgen/musicgen.py
+    /usr/bin/python3 tools/filmgen/filmgen.py
+    /usr/bin/python3 tools/gameart/gameart.py
+    if [ -d .git ] && command -v git >/dev/null; then
+      changed=$(git status --porcelain -- data)
+      if [ -n "$changed" ]; then
+        echo "The data tree differs from what is committed:"
+        echo "$changed"
+        exit 1
+      fi
+      echo "The data tree came out byte for byte as committed."
+    fi
+    ;;
   *)
-    echo "usage: bash tools/qm.sh play|test" >&2
+    echo "usage: bash tools/qm.sh play|test|data" >&2
     exit 2
     ;;
 esac
