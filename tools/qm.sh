@@ -89,7 +89,7 @@ case "${1:-}" in
     /usr/bin/python3 tools/musicgen/musicgen.py
     /usr/bin/python3 tools/filmgen/filmgen.py
     /usr/bin/python3 tools/gameart/gameart.py
-    if [ -d .git ] && command -v git >/dev/null; then
+    if command -v git >/dev/null && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
       changed=$(git status --porcelain -- data)
       if [ -n "$changed" ]; then
         echo "The data tree differs from what is committed:"
