@@ -94,14 +94,8 @@ HRESULT CKApp::Init(HINSTANCE instance, const std::string& title) {
 
     LARGE_INTEGER frequency{};
     m_UsePerformanceCounter = QueryPerformanceFrequency(&frequency) != 0 && frequency.QuadPart != 0;
-    if (m_UsePerformanceCounter) {
-        m_Frequency = frequency.QuadPart;
-        LARGE_INTEGER now{};
-        QueryPerformanceCounter(&now);
-        m_LastTime = now.QuadPart;
-    } else {
-        m_LastTime = static_cast<LONGLONG>(static_cast<int32_t>(timeGetTime()));
-    }
+    if (m_UsePerformanceCounter) m_Frequency = frequency.QuadPart;
+    RestartFrameClock();
     g_FrameDelta = 0.0f;
     g_TotalTime = 0.0f;
     g_StartUpFailed = false;
@@ -170,6 +164,16 @@ LRESULT CKApp::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+void CKApp::RestartFrameClock() {
+    if (m_UsePerformanceCounter) {
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        m_LastTime = now.QuadPart;
+    } else {
+        m_LastTime = static_cast<LONGLONG>(static_cast<int32_t>(timeGetTime()));
+    }
 }
 
 HRESULT CKApp::Frame() {

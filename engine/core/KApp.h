@@ -36,6 +36,9 @@ public:
     static LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     HRESULT PumpMessages();
     HRESULT UpdateEntities(float dt);
+    // The next frame's delta counts from now: time spent loading between
+    // two frames is not played as game time.
+    void RestartFrameClock();
 
     HWND GetWindowHandle() const { return m_hWnd; }
     CKInput& GetInput() { return m_Input; }

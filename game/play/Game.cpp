@@ -53,9 +53,23 @@ void Game::InitGame() {
     }
     g_InMenus = 1;
     m_Interface = new CKGameInterface();
-    m_Interface->Init();
+    // The start-up picture is on screen before the menus, their fonts and
+    // the film screen are loaded; the reveal then starts with the first
+    // frame of the loop, not with the loading's time already spent.
+    if (SUCCEEDED(m_Interface->InitFirstPicture())) {
+        PresentFirstPicture();
+        m_Interface->InitScreens();
+    }
+    RestartFrameClock();
     // The device was made with the value read from the settings.
     g_Config.MotionBlur = 0.0f;
+}
+
+void Game::PresentFirstPicture() {
+    // An inactive window draws nothing, as in the frame.
+    if (!g_AppActive || !m_Interface) return;
+    m_Interface->QueueFirstPicture();
+    g_Graphics.Render();
 }
 
 HRESULT Game::Frame() {

@@ -75,6 +75,9 @@ protected:
     // What the game adds to the engine's start-up: the random seed, the
     // flight paths and the screen manager with its screens.
     void InitGame();
+    // Draws and presents the start-up picture alone, between the loading of
+    // the screens it needs and of the others.
+    virtual void PresentFirstPicture();
 
 private:
     CKGameInterface* m_Interface = nullptr;

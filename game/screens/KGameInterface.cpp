@@ -79,21 +79,16 @@ CKGameInterface::~CKGameInterface() {
 }
 
 HRESULT CKGameInterface::Init() {
+    HRESULT hr = InitFirstPicture();
+    if (FAILED(hr)) return hr;
+    return InitScreens();
+}
+
+HRESULT CKGameInterface::InitFirstPicture() {
     // The settings have been read by now: the player's volume is the
     // configured one until a screen changes it.
     m_SavedSoundVolume = g_Config.SoundVolume;
     HRESULT hr;
-    if (FAILED(hr = CreateScreen(m_MainMenu, 66))) return hr;
-    m_MainMenu->SetVisible(true);
-    m_Current = m_MainMenu;
-    if (FAILED(hr = CreateScreen(m_Credits, 71))) return hr;
-    if (FAILED(hr = CreateScreen(m_Options, 74))) return hr;
-    if (FAILED(hr = CreateScreen(m_LoadGame, 77))) return hr;
-    if (FAILED(hr = CreateScreen(m_Authors, 80))) return hr;
-    if (FAILED(hr = CreateScreen(m_Loading, 83))) return hr;
-    if (FAILED(hr = CreateScreen(m_Video, 86))) return hr;
-    if (FAILED(hr = CreateScreen(m_Difficulty, 89))) return hr;
-    if (FAILED(hr = CreateScreen(m_Sure, 99))) return hr;
     if (FAILED(hr = CreateScreen(m_Fade, 110))) return hr;
     m_Fade->SetVisible(true);
     m_Fade->FadeOut();
@@ -113,6 +108,28 @@ HRESULT CKGameInterface::Init() {
         SetSplashPicture("developer.tga");
 
     g_Config.MotionBlur = 0.0f;
+    return S_OK;
+}
+
+void CKGameInterface::QueueFirstPicture() {
+    // Time stands still: the reveal starts with the first frame of the loop.
+    if (m_Splash) m_Splash->Update(0.0f);
+    if (m_Fade) m_Fade->Update(0.0f);
+}
+
+HRESULT CKGameInterface::InitScreens() {
+    HRESULT hr;
+    if (FAILED(hr = CreateScreen(m_MainMenu, 66))) return hr;
+    m_MainMenu->SetVisible(true);
+    m_Current = m_MainMenu;
+    if (FAILED(hr = CreateScreen(m_Credits, 71))) return hr;
+    if (FAILED(hr = CreateScreen(m_Options, 74))) return hr;
+    if (FAILED(hr = CreateScreen(m_LoadGame, 77))) return hr;
+    if (FAILED(hr = CreateScreen(m_Authors, 80))) return hr;
+    if (FAILED(hr = CreateScreen(m_Loading, 83))) return hr;
+    if (FAILED(hr = CreateScreen(m_Video, 86))) return hr;
+    if (FAILED(hr = CreateScreen(m_Difficulty, 89))) return hr;
+    if (FAILED(hr = CreateScreen(m_Sure, 99))) return hr;
     ShowMenu(false);
     return S_OK;
 }

@@ -39,7 +39,16 @@ public:
     CKGameInterface(const CKGameInterface&) = delete;
     CKGameInterface& operator=(const CKGameInterface&) = delete;
 
+    // Everything: InitFirstPicture, then InitScreens.
     HRESULT Init() override;
+    // Only what the start-up picture needs (the fade overlay and the
+    // splash screen), so that it can be shown before the rest is loaded.
+    HRESULT InitFirstPicture();
+    // Queues the start-up picture for drawing without advancing any timer.
+    void QueueFirstPicture();
+    // The other nine screens, in their fixed order, and the main menu as the
+    // current screen behind the start-up picture.
+    HRESULT InitScreens();
     HRESULT Update(float dt) override;
 
     // Switches at once, without a fade.

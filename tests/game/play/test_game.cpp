@@ -1,8 +1,11 @@
 // The game's frame order without a window: level start and return on the
 // "change_game_mode" records, the "game_loaded" answer, the inactive
-// window and the player values a level start sets.
+// window, the player values a level start sets, and the start-up picture
+// presented before the screens it does not show are loaded.
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,8 +14,23 @@
 #include "engine/core/KCommandManager.h"
 #include "engine/core/KConfig.h"
 #include "engine/core/KLog.h"
+#include "engine/loader/KLoader.h"
+#include "engine/ui/KWindow.h"
 #include "game/play/Game.h"
 #include "game/play/KWorld.h"
+#include "game/screens/KAuthors.h"
+#include "game/screens/KCredits.h"
+#include "game/screens/KDifficultyLevel.h"
+#include "game/screens/KFade.h"
+#include "game/screens/KGameInterface.h"
+#include "game/screens/KLoadGame.h"
+#include "game/screens/KLoading.h"
+#include "game/screens/KMainMenu.h"
+#include "game/screens/KOptions.h"
+#include "game/screens/KSplash.h"
+#include "game/screens/KSure.h"
+#include "game/screens/KVideo.h"
+#include "platform/Win32Window.h"
 #include "tests/TestDir.h"
 
 namespace {
@@ -102,4 +120,135 @@ TEST_F(GameFrame, ExitEndsTheLoop) {
     EXPECT_EQ(game.Frame(), S_OK);
     g_CommandManager.PostCommand("exit", "", "", 0);
     EXPECT_EQ(game.Frame(), E_FAIL);
+}
+
+namespace {
+
+uint64_t g_Clock = 0;  // microseconds
+uint64_t TestClock() { return g_Clock; }
+
+// The eleven screens, in the order they are created.
+std::vector<CKInterface*> Screens(const CKGameInterface& gi) {
+    return {gi.GetFade(),    gi.GetSplash(),  gi.GetMainMenu(), gi.GetCredits(),
+            gi.GetOptions(), gi.GetLoadGame(), gi.GetAuthors(), gi.GetLoading(),
+            gi.GetVideo(),   gi.GetDifficulty(), gi.GetSure()};
+}
+
+// What a player could tell apart: which screens exist and show, the current
+// one, the start-up state and the fade.
+struct FrontEndState {
+    std::vector<int> screens;  // -1 missing, 0 hidden, 1 visible
+    int current = -1;
+    int state = -1;
+    float timer = 0.0f;
+    bool fadingOut = false;
+    float fadeAlpha = -1.0f;
+    std::string picture;
+
+    static FrontEndState Of(const CKGameInterface& gi) {
+        FrontEndState s;
+        const std::vector<CKInterface*> all = Screens(gi);
+        for (size_t i = 0; i < all.size(); ++i) {
+            s.screens.push_back(all[i] ? all[i]->IsVisible() : -1);
+            if (all[i] && all[i] == gi.GetCurrentScreen()) s.current = static_cast<int>(i);
+        }
+        s.state = gi.GetState();
+        s.timer = gi.GetStateTimer();
+        if (CKFade* fade = gi.GetFade()) {
+            s.fadingOut = fade->IsFadingOut();
+            s.fadeAlpha = fade->GetAlpha();
+        }
+        if (CKSplash* splash = gi.GetSplash())
+            if (CKWindow* window = splash->GetWindow("splash")) s.picture = window->GetTextureName(0);
+        return s;
+    }
+    bool operator==(const FrontEndState& o) const {
+        return screens == o.screens && current == o.current && state == o.state && timer == o.timer &&
+               fadingOut == o.fadingOut && fadeAlpha == o.fadeAlpha && picture == o.picture;
+    }
+};
+
+void PrintTo(const FrontEndState& s, std::ostream* os) {
+    *os << "screens";
+    for (int v : s.screens) *os << ' ' << v;
+    *os << ", current " << s.current << ", state " << s.state << ", timer " << s.timer << ", fading out "
+        << s.fadingOut << ", alpha " << s.fadeAlpha << ", picture " << s.picture;
+}
+
+// The game's own start-up without the engine's: what the screen manager
+// holds when the start-up picture is presented, with loading that takes a
+// long half second after it.
+class FirstPictureGame : public Game {
+public:
+    void Start() { InitGame(); }
+    int m_Presents = 0;
+    FrontEndState m_AtPresent;
+
+protected:
+    void PresentFirstPicture() override {
+        ++m_Presents;
+        m_AtPresent = FrontEndState::Of(*GetInterface());
+        Game::PresentFirstPicture();
+        g_Clock += 500000;
+    }
+};
+
+class FirstPicture : public GameFrame {
+protected:
+    void SetUp() override {
+        GameFrame::SetUp();
+        const std::filesystem::path source = std::filesystem::path(QM_SOURCE_DIR) / "data";
+        std::filesystem::create_directories("data");
+        for (const auto& entry : std::filesystem::directory_iterator(source))
+            if (entry.path().filename() != "records.dat")
+                std::filesystem::create_symlink(entry.path(), std::filesystem::path("data") / entry.path().filename());
+        g_StringTable.clear();
+        CKLoader loader;
+        loader.LoadStrings();
+        g_Score = 0;
+        g_Clock = 1000000;
+        PlatformSetClock(&TestClock);
+    }
+    void TearDown() override {
+        PlatformSetClock(nullptr);
+        GameFrame::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(FirstPicture, OnlyTheFadeAndTheSplashExistWhenItIsPresented) {
+    FirstPictureGame game;
+    game.Start();
+    ASSERT_EQ(game.m_Presents, 1);
+    const FrontEndState& shown = game.m_AtPresent;
+    EXPECT_EQ(shown.screens, (std::vector<int>{1, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
+    EXPECT_EQ(shown.state, kStateDeveloperPicture);
+    EXPECT_TRUE(shown.fadingOut);
+    EXPECT_EQ(shown.picture, "developer.tga");
+
+    // Once started, the front end is the one a single Init builds.
+    FrontEndState started = FrontEndState::Of(*game.GetInterface());
+    game.Shutdown();
+    {
+        CKGameInterface whole;
+        ASSERT_EQ(whole.Init(), S_OK);
+        EXPECT_EQ(started, FrontEndState::Of(whole));
+    }
+    EXPECT_EQ(started.current, 2);  // the main menu, behind the picture
+    EXPECT_EQ(std::count(started.screens.begin(), started.screens.end(), -1), 0);
+}
+
+TEST_F(FirstPicture, TheLoadingAfterItIsNotPlayedAsGameTime) {
+    FirstPictureGame game;
+    game.Start();
+    const float alpha = game.GetInterface()->GetFade()->GetAlpha();
+    g_Clock += 20000;
+    ASSERT_EQ(game.Frame(), S_OK);
+    // The half second of loading is not in the first frame: the reveal
+    // advances by 20 ms, as if the loading had taken no time.
+    EXPECT_NEAR(g_FrameDelta, 0.02f, 1e-4f);
+    EXPECT_EQ(game.GetInterface()->GetState(), kStateDeveloperPicture);
+    EXPECT_LE(game.GetInterface()->GetFade()->GetAlpha(), alpha);
+    game.Shutdown();
 }
