@@ -125,6 +125,15 @@ HRESULT Game::Frame() {
 }
 
 namespace {
+// The gravity sprite gives its windows back to the level screen and goes.
+void ReleaseGravSprite() {
+    if (g_GravSprite) {
+        g_GravSprite->Release();
+        delete g_GravSprite;
+        g_GravSprite = nullptr;
+    }
+}
+
 // Everything a level leaves behind: the ships (also those launched in the
 // last frame), bullets, bonuses, the wave paths, the gravity sprite and the
 // level screen's windows, screens and layer sets.
@@ -133,22 +142,14 @@ void ReleaseGameObjects() {
     DeleteShipList(g_PendingEnemies);
     ClearBulletsAndBonuses();
     CKEnemyWave::ClearWaves();
-    if (g_GravSprite) {
-        g_GravSprite->Release();
-        delete g_GravSprite;
-        g_GravSprite = nullptr;
-    }
+    ReleaseGravSprite();
     CKShipRenderer::GetInstance()->Unload();
 }
 }  // namespace
 
 void Game::StartGame(int level) {
     g_Config.MotionBlur = 0.0f;
-    if (g_GravSprite) {
-        g_GravSprite->Release();
-        delete g_GravSprite;
-        g_GravSprite = nullptr;
-    }
+    ReleaseGravSprite();
     g_Player1RespawnTimer = 0.0f;
     g_Player2RespawnTimer = 0.0f;
     g_RenderWindowsCount = 0;
