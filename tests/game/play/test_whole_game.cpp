@@ -15,6 +15,7 @@
 #include "game/play/KWeapon.h"
 #include "game/play/KWorld.h"
 #include "game/screens/KGameInterface.h"
+#include "tests/TestDir.h"
 #include "tests/TestFiles.h"
 #include "tests/support/GameRun.h"
 #include "tests/support/LevelFile.h"
@@ -22,11 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-fs::path RunDir() {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return fs::path(QM_TEST_WORK_DIR) / info->name();
-}
-
 // What a level leaves behind for the next one if it forgets to release
 // it: the level screen's windows, ships, bullets, bonuses and the pools.
 struct Counts {
@@ -61,7 +57,7 @@ std::string Lower(std::string text) {
 }  // namespace
 
 TEST(WholeGame, NewGameFromTheMainMenuStartsTheFirstLevel) {
-    GameRun run(RunDir());
+    GameRun run(TestDirPath());
     ASSERT_TRUE(run.StartNewGame(1));
     EXPECT_EQ(g_CurrentLevel, 0);
     EXPECT_EQ(g_InMenus, 0);
@@ -73,7 +69,7 @@ TEST(WholeGame, NewGameFromTheMainMenuStartsTheFirstLevel) {
 // behind for the next one; after the last level the game returns to the
 // front end.
 TEST(WholeGame, TheInvulnerablePilotFinishesEveryLevelInOrder) {
-    GameRun run(RunDir());
+    GameRun run(TestDirPath());
     run.SetPilot(CKPilot::kInvulnerable);
     ASSERT_TRUE(run.StartNewGame(7));
     CKShipRenderer* screen = CKShipRenderer::GetInstance();

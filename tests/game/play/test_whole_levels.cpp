@@ -19,17 +19,13 @@
 #include "game/play/KWorld.h"
 #include "game/screens/KFade.h"
 #include "game/screens/KGameInterface.h"
+#include "tests/TestDir.h"
 #include "tests/TestFiles.h"
 #include "tests/support/GameRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path RunDir(const std::string& suffix = "") {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return fs::path(QM_TEST_WORK_DIR) / (std::string(info->name()) + suffix);
-}
 
 // A level file: its length and end mode, the shipped first layer set, no
 // bonus drops, and the given schedule lines (time, wave, count, interval,
@@ -65,7 +61,7 @@ bool FadeStarted(GameRun& run) {
 }  // namespace
 
 TEST(WholeLevels, ATimedLevelEndsOnceAtItsLengthAndTheNextIsUnlocked) {
-    GameRun run(RunDir());
+    GameRun run(TestDirPath());
     run.Override("levels/level0.txt", Level(4.0f, 0));
     run.Override("levels/level1.txt", Level(3.0f, 0));
     ASSERT_TRUE(run.StartNewGame(2));
@@ -92,7 +88,7 @@ TEST(WholeLevels, ATimedLevelEndsOnceAtItsLengthAndTheNextIsUnlocked) {
 }
 
 TEST(WholeLevels, AKillAllLevelEndsThreeSecondsAfterItsLastEnemy) {
-    GameRun run(RunDir());
+    GameRun run(TestDirPath());
     run.Override("waves.txt", kStraightWaves);
     run.Override("levels/level0.txt", Level(1.0f, 1, {Wave(0.0f, 0, 3, 0.5f, 1)}));
     ASSERT_TRUE(run.StartNewGame(3));
@@ -118,7 +114,7 @@ TEST(WholeLevels, AKillAllLevelEndsThreeSecondsAfterItsLastEnemy) {
 }
 
 TEST(WholeLevels, TheGameIsOverTwoSecondsAfterTheLastShipIsLost) {
-    GameRun run(RunDir());
+    GameRun run(TestDirPath());
     run.Override("levels/level0.txt", Level(100.0f, 0));
     ASSERT_TRUE(run.StartNewGame(4));
     ASSERT_TRUE(run.RunUntil([] { return g_Player1Ship != nullptr; }, 3.0f));
@@ -135,7 +131,7 @@ TEST(WholeLevels, TheGameIsOverTwoSecondsAfterTheLastShipIsLost) {
 }
 
 TEST(WholeLevels, TheEleventhLevelEndsTheGame) {
-    GameRun run(RunDir());
+    GameRun run(TestDirPath());
     for (int i = 0; i < 11; ++i) run.Override("levels/level" + std::to_string(i) + ".txt", Level(1.0f, 0));
     ASSERT_TRUE(run.StartNewGame(5));
     for (int level = 0; level < 11; ++level) {
@@ -164,14 +160,14 @@ TEST(WholeLevels, TheSameSeedPlaysTheSameGame) {
         if (g_Player1Ship) state << " p" << g_Player1Ship->GetPosition().x << "," << g_Player1Ship->GetPosition().y;
         return state.str();
     };
-    const std::string first = play(RunDir("_a"));
-    const std::string second = play(RunDir("_b"));
+    const std::string first = play(TestDirPath("_a"));
+    const std::string second = play(TestDirPath("_b"));
     EXPECT_EQ(first, second);
     EXPECT_NE(first, "no level");
 }
 
 TEST(WholeLevels, AfterALevelOnlyTheTemplatesAndThePoolsKeepWindows) {
-    GameRun run(RunDir());
+    GameRun run(TestDirPath());
     run.SetPilot(CKPilot::kInvulnerable);
     ASSERT_TRUE(run.StartNewGame(6));
     ASSERT_TRUE(run.RunUntil([] { return Screen()->IsFinished(); }, 300.0f));
