@@ -264,7 +264,20 @@ TEST_F(MenuShot, FullScreenOnALargerDisplayShowsTheWholeMenuAndTheMouseMapsToIt)
     GameProcess game(m_Dir, m_SwapLog);
     m_Screen = ShowMenu(game);
     const fs::path screen = m_Dir / "menu_full_screen.png";
-    Shell("import -window root " + screen.string() + " 2>/dev/null");
+    const fs::path picture = m_Dir / "menu_full_screen_picture.png";
+    // The picture between the bars, compared with the windowed menu at twice
+    // the size; on a slow run the X screen may still show the reveal for a
+    // moment after the game's own frames have settled, so it is read again
+    // for a few seconds until it matches.
+    std::string rmse;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        Shell("import -window root " + screen.string() + " 2>/dev/null");
+        Shell("convert " + screen.string() + " -crop 1280x960+0+32 +repage -resize 640x480! " + picture.string());
+        rmse = Shell("compare -metric RMSE " + picture.string() + " " + windowed.string() +
+                     " null: 2>&1 | sed 's/.*(\\(.*\\))/\\1/'");
+        if (std::atof(rmse.c_str()) < 0.06) break;
+        std::this_thread::sleep_for(250ms);
+    }
     ASSERT_TRUE(fs::exists(screen));
     EXPECT_EQ("1280x1024", Shell("identify -format '%wx%h' " + screen.string()));
     // Black bars of 32 rows above and below the picture.
@@ -274,10 +287,6 @@ TEST_F(MenuShot, FullScreenOnALargerDisplayShowsTheWholeMenuAndTheMouseMapsToIt)
         EXPECT_LT(std::atof(mean.c_str()), 0.02) << "bar " << bar << " is not black";
     }
     // The picture between them is the windowed menu at twice the size.
-    const fs::path picture = m_Dir / "menu_full_screen_picture.png";
-    Shell("convert " + screen.string() + " -crop 1280x960+0+32 +repage -resize 640x480! " + picture.string());
-    const std::string rmse = Shell("compare -metric RMSE " + picture.string() + " " + windowed.string() +
-                                   " null: 2>&1 | sed 's/.*(\\(.*\\))/\\1/'");
     EXPECT_LT(std::atof(rmse.c_str()), 0.06) << "the full-screen picture differs from the menu: " << rmse;
     // A click on "options" through the scaled picture opens the options.
     m_PictureScale = 2.0;
