@@ -2,9 +2,9 @@
 // format, the 3-D listener and the sound cache.
 #pragma once
 #include <string>
-#include "platform/D3DX9Math.h"
-#include "platform/DSound8.h"
-#include "platform/Win32.h"
+#include "platform/graphics/D3DX9Math.h"
+#include "platform/audio/DSound8.h"
+#include "platform/system/Win32.h"
 
 class CKSound;
 class CKSoundManager;

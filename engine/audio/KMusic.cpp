@@ -3,7 +3,7 @@
 #include <cmath>
 #include "engine/core/KFrameClock.h"
 #include "engine/core/KLog.h"
-#include "platform/DShow.h"
+#include "platform/audio/DShow.h"
 
 
 CKMusic g_Music;

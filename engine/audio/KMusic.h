@@ -3,7 +3,7 @@
 // and looping by rewinding at the end of the stream.
 #pragma once
 #include <string>
-#include "platform/Win32.h"
+#include "platform/system/Win32.h"
 
 struct IGraphBuilder;
 struct IMediaControl;

@@ -5,7 +5,7 @@
 #include "engine/audio/KWaveFile.h"
 #include "engine/core/KConfig.h"
 #include "engine/core/KLog.h"
-#include "platform/Win32Window.h"
+#include "platform/system/Win32Window.h"
 
 namespace {
 const char kModule[] = ".\\KSOUND";

@@ -3,8 +3,8 @@
 #pragma once
 #include <string>
 #include <vector>
-#include "platform/DSound8.h"
-#include "platform/Win32.h"
+#include "platform/audio/DSound8.h"
+#include "platform/system/Win32.h"
 
 class CKWaveFile;
 

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include "engine/core/KFile.h"
-#include "platform/DShowCom.h"
-#include "platform/DSound8.h"
-#include "platform/Win32File.h"
+#include "platform/system/DShowCom.h"
+#include "platform/audio/DSound8.h"
+#include "platform/system/Win32File.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdio>
 #include <vector>
-#include "platform/Win32.h"
+#include "platform/system/Win32.h"
 
 struct WAVEFORMATEX;
 

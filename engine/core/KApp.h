@@ -9,8 +9,8 @@
 #include "engine/core/KFrameClock.h"
 #include "engine/core/KGameEntity.h"
 #include "engine/input/KInput.h"
-#include "platform/Win32.h"
-#include "platform/Win32Window.h"
+#include "platform/system/Win32.h"
+#include "platform/system/Win32Window.h"
 
 
 // Set by CKApp::Init when a step of the engine start-up failed (and cleared

@@ -8,7 +8,7 @@
 #include "engine/core/KFile.h"
 #include "engine/core/KLog.h"
 #include "engine/core/KParser.h"
-#include "platform/Win32File.h"
+#include "platform/system/Win32File.h"
 
 std::vector<GameArchive> g_Archives;
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 #include <vector>
-#include "platform/Win32.h"
+#include "platform/system/Win32.h"
 
 struct ArchiveEntry {
     uint32_t offset = 0;  // absolute offset of the first byte in the archive file

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "platform/Win32.h"
-#include "platform/Win32File.h"
+#include "platform/system/Win32.h"
+#include "platform/system/Win32File.h"
 
 class CKFileReader {
 public:

@@ -3,7 +3,7 @@
 // They live in the core library so that every engine library, tool and test
 // links them without the shell.
 #pragma once
-#include "platform/Win32.h"
+#include "platform/system/Win32.h"
 
 // Scaled length of the last frame in seconds (raw time x g_TimeScale).
 extern float g_FrameDelta;

@@ -1,6 +1,6 @@
 // Root of everything the frame loop or a screen drives.
 #pragma once
-#include "platform/Win32.h"
+#include "platform/system/Win32.h"
 
 class CKGameEntity {
 public:

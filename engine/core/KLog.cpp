@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/DXErr.h"
-#include "platform/Win32File.h"
+#include "platform/system/DXErr.h"
+#include "platform/system/Win32File.h"
 
 namespace {
 const char* const kLogFile = "quillmar.log";

@@ -1,6 +1,6 @@
 // The log "quillmar.log": the system's one failure channel.
 #pragma once
-#include "platform/Win32.h"
+#include "platform/system/Win32.h"
 
 // printf-style; the message is cut at 511 characters. Appended to
 // "quillmar.log" (opened and closed per message) and sent to the debugger

@@ -9,7 +9,7 @@
 #include <vector>
 #include "engine/graphics/KGraphics.h"
 #include "engine/graphics/KOBB.h"
-#include "platform/D3DX9Math.h"
+#include "platform/graphics/D3DX9Math.h"
 
 class CKGameObject;
 class CKVertexEffect;

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 #include <vector>
-#include "platform/D3DX9.h"
+#include "platform/graphics/D3DX9.h"
 
 struct EffectRecord {
     ID3DXEffect* effect = nullptr;

@@ -9,7 +9,7 @@
 #include "engine/core/KGameEntity.h"
 #include "engine/graphics/KGraphics.h"
 #include "engine/graphics/KOBB.h"
-#include "platform/D3DX9Math.h"
+#include "platform/graphics/D3DX9Math.h"
 
 class CK3DObject;
 class CKGameObject;

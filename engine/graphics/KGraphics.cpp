@@ -12,7 +12,7 @@
 #include "engine/graphics/KGameObject.h"
 #include "engine/graphics/KTextureManager.h"
 #include "engine/ui/KWindow.h"
-#include "platform/D3DX9.h"
+#include "platform/graphics/D3DX9.h"
 
 namespace {
 const char* const kModule = ".\\KGRAPHICS";

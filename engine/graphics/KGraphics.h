@@ -7,9 +7,9 @@
 #include <set>
 #include <string>
 #include <vector>
-#include "platform/D3D9.h"
-#include "platform/D3DX9Math.h"
-#include "platform/Win32.h"
+#include "platform/graphics/D3D9.h"
+#include "platform/graphics/D3DX9Math.h"
+#include "platform/system/Win32.h"
 
 class CKWindow;
 class CK3DObject;

@@ -4,7 +4,7 @@
 // recomputed each time the box is placed. Beside it, a few free geometric
 // tests on planes, rays and circles.
 #pragma once
-#include "platform/D3DX9Math.h"
+#include "platform/graphics/D3DX9Math.h"
 
 class CKOBB {
 public:

@@ -7,7 +7,7 @@
 
 #include "engine/core/KFrameClock.h"
 #include "engine/graphics/KGameObject.h"
-#include "platform/MsRand.h"
+#include "platform/system/MsRand.h"
 
 namespace {
 

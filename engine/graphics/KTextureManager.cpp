@@ -2,7 +2,7 @@
 #include "engine/graphics/KTextureManager.h"
 #include "engine/core/KFile.h"
 #include "engine/core/KLog.h"
-#include "platform/D3DX9.h"
+#include "platform/graphics/D3DX9.h"
 
 namespace {
 const char* const kVideo = "video";

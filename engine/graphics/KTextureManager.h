@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
-#include "platform/D3D9.h"
+#include "platform/graphics/D3D9.h"
 
 class CKTextureManager {
 public:

@@ -5,8 +5,8 @@
 #include "engine/core/KLog.h"
 #include "engine/graphics/KGraphics.h"
 #include "engine/graphics/KTextureManager.h"
-#include "platform/D3D9.h"
-#include "platform/DShowVideo.h"
+#include "platform/graphics/D3D9.h"
+#include "platform/video/DShowVideo.h"
 
 namespace {
 const char kModule[] = ".\\PAVIPlayer";

@@ -3,8 +3,8 @@
 // per frame by its owner; the film keeps its own time.
 #pragma once
 #include <string>
-#include "platform/Win32.h"
-#include "platform/Win32Window.h"
+#include "platform/system/Win32.h"
+#include "platform/system/Win32Window.h"
 
 struct IDirectDraw;
 struct IDirectDrawSurface;

@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "platform/DInput8.h"
-#include "platform/Win32.h"
+#include "platform/input/DInput8.h"
+#include "platform/system/Win32.h"
 
 // One action's key.
 struct KeyBinding {

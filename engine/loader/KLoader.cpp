@@ -25,7 +25,7 @@
 #include "engine/ui/KInterface.h"
 #include "engine/ui/KTextBox.h"
 #include "engine/ui/KWindow.h"
-#include "platform/Win32File.h"
+#include "platform/system/Win32File.h"
 
 namespace {
 int ReadInt(const std::string& text);

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 #include <vector>
-#include "platform/Win32.h"
+#include "platform/system/Win32.h"
 
 class CKParser;
 class CKInterface;

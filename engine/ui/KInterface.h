@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/KGameEntity.h"
-#include "platform/Win32.h"
+#include "platform/system/Win32.h"
 
 class CKWindow;
 

@@ -7,7 +7,7 @@
 #include "engine/graphics/KGraphics.h"
 #include "engine/graphics/KTextureManager.h"
 #include "engine/graphics/KVertexEffect.h"
-#include "platform/D3DX9Math.h"
+#include "platform/graphics/D3DX9Math.h"
 
 float g_ShakeOffset = 0.0f;
 int g_AllWindowsCount = 0;

@@ -7,7 +7,7 @@
 
 #include "engine/core/KGameEntity.h"
 #include "engine/graphics/KGraphics.h"
-#include "platform/Win32.h"
+#include "platform/system/Win32.h"
 
 class CKVertexEffect;
 

@@ -20,7 +20,7 @@
 #include "game/play/KWeapon.h"
 #include "game/play/KWorld.h"
 #include "game/screens/KGameInterface.h"
-#include "platform/MsRand.h"
+#include "platform/system/MsRand.h"
 
 Game::Game() = default;
 

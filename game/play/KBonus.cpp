@@ -9,7 +9,7 @@
 #include "game/play/KSprite2D.h"
 #include "game/play/KWeapon.h"
 #include "game/play/KWorld.h"
-#include "platform/MsRand.h"
+#include "platform/system/MsRand.h"
 
 std::map<int, BonusDef> g_BonusDefs;
 std::vector<Bonus> g_Bonuses;

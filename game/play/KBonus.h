@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/D3DX9Math.h"
+#include "platform/graphics/D3DX9Math.h"
 
 class CKSprite2D;
 

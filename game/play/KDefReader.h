@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/core/KParser.h"
-#include "platform/D3DX9Math.h"
+#include "platform/graphics/D3DX9Math.h"
 
 // The most frames a sprite of a definition file may have; a larger count is
 // a damaged file (each frame is a window of its own).

@@ -7,7 +7,7 @@
 #include "game/play/KDefReader.h"
 #include "game/play/KShip.h"
 #include "game/play/KWorld.h"
-#include "platform/MsRand.h"
+#include "platform/system/MsRand.h"
 
 std::map<int, WaveDef> g_WaveDefs;
 std::vector<CKSpline*> g_WaveSplines;

@@ -12,7 +12,7 @@
 #include "game/play/KShipRenderer.h"
 #include "game/play/KWeapon.h"
 #include "game/play/KWorld.h"
-#include "platform/MsRand.h"
+#include "platform/system/MsRand.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/graphics/KSpline.h"
 #include "game/play/KShip.h"
 #include "game/play/KWorld.h"
-#include "platform/MsRand.h"
+#include "platform/system/MsRand.h"
 
 namespace {
 enum class FireRule { Off, On, InLine };

@@ -18,7 +18,7 @@
 #include "game/play/KEnemyWave.h"
 #include "game/play/KShip.h"
 #include "game/play/KWorld.h"
-#include "platform/MsRand.h"
+#include "platform/system/MsRand.h"
 
 CKShipRenderer* CKShipRenderer::GetInstance() {
     static CKShipRenderer* instance = new CKShipRenderer();

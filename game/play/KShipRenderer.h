@@ -15,7 +15,7 @@
 #include "game/play/KBackLayers.h"
 #include "game/play/KBonus.h"
 #include "game/play/KSprite2D.h"
-#include "platform/D3DX9Math.h"
+#include "platform/graphics/D3DX9Math.h"
 
 class CKBackLayers;
 class CKEnemyWave;

@@ -5,7 +5,7 @@
 
 #include "engine/ui/KWindow.h"
 #include "game/play/KShipRenderer.h"
-#include "platform/MsRand.h"
+#include "platform/system/MsRand.h"
 
 CKSprite2D::CKSprite2D() = default;
 CKSprite2D::CKSprite2D(const CKSprite2D&) = default;

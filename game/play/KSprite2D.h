@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/D3DX9Math.h"
+#include "platform/graphics/D3DX9Math.h"
 
 class CKWindow;
 

@@ -9,7 +9,7 @@
 
 #include "engine/core/KGameEntity.h"
 #include "game/play/KSprite2D.h"
-#include "platform/D3DX9Math.h"
+#include "platform/graphics/D3DX9Math.h"
 
 struct WeaponDef {
     float bulletSpeed = 0.0f;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/KGameEntity.h"
-#include "platform/D3DX9Math.h"
+#include "platform/graphics/D3DX9Math.h"
 
 class CKShip;
 class CKSprite2D;

@@ -2,7 +2,7 @@
 #include "engine/core/KArchive.h"
 #include "engine/core/KLog.h"
 #include "game/play/Game.h"
-#include "platform/Win32Window.h"
+#include "platform/system/Win32Window.h"
 
 int main() {
     CoInitialize(nullptr);

@@ -12,7 +12,7 @@
 #include "engine/ui/KTextBox.h"
 #include "game/play/KWorld.h"
 #include "game/screens/KScreenFile.h"
-#include "platform/Win32Window.h"
+#include "platform/system/Win32Window.h"
 
 const char* const kRecordsPath = "Data\\records.dat";
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/D3DX9.h"
+#include "platform/graphics/D3DX9.h"
 #include "tests/platform/FakeD3D9.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

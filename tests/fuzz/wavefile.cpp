@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/audio/KWaveFile.h"
-#include "platform/DSound8.h"
+#include "platform/audio/DSound8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/play/KEnemyWave.h"
-#include "platform/MsRand.h"
+#include "platform/system/MsRand.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MsSrand(1);

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/D3D9.h"
-#include "platform/D3DX9.h"
-#include "platform/Win32Window.h"
+#include "platform/graphics/D3D9.h"
+#include "platform/graphics/D3DX9.h"
+#include "platform/system/Win32Window.h"
 #include "tests/platform/TestWindow.h"
 
 namespace d3d9test {

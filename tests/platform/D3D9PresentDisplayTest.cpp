@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/D3D9.h"
-#include "platform/D3DX9.h"
-#include "platform/Win32Window.h"
+#include "platform/graphics/D3D9.h"
+#include "platform/graphics/D3DX9.h"
+#include "platform/system/Win32Window.h"
 #include "tests/platform/D3D9DisplayTestSupport.h"
 
 namespace {

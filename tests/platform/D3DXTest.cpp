@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/D3DX9.h"
-#include "platform/D3DXEffect.h"
+#include "platform/graphics/D3DX9.h"
+#include "platform/graphics/D3DXEffect.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
 #include "tests/platform/FakeD3D9.h"
 

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "platform/DInput8.h"
-#include "platform/Win32Window.h"
+#include "platform/input/DInput8.h"
+#include "platform/system/Win32Window.h"
 #include "tests/platform/TestWindow.h"
 #include "tests/platform/XTestSupport.h"
 

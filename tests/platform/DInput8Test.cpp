@@ -5,8 +5,8 @@
 
 #include <SDL.h>
 
-#include "platform/DInput8.h"
-#include "platform/DXErr.h"
+#include "platform/input/DInput8.h"
+#include "platform/system/DXErr.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
-#include "platform/DShow.h"
+#include "platform/audio/DShow.h"
 #include "tests/TestDir.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <string>
-#include "platform/DShowVideo.h"
+#include "platform/video/DShowVideo.h"
 #include "tests/TestDir.h"
 #include "tests/platform/ColorsFilm.h"
 

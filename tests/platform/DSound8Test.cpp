@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
-#include "platform/DSound8.h"
+#include "platform/audio/DSound8.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 #include <vector>
-#include "platform/D3D9.h"
+#include "platform/graphics/D3D9.h"
 
 namespace fake {
 

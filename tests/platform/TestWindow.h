@@ -2,7 +2,7 @@
 // procedure and a visible "Astral Heron" window of it, by default captioned,
 // 640 x 480, at the top left of the screen.
 #pragma once
-#include "platform/Win32Window.h"
+#include "platform/system/Win32Window.h"
 
 namespace testwindow {
 

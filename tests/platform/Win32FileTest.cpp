@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/DXErr.h"
-#include "platform/Win32File.h"
+#include "platform/system/DXErr.h"
+#include "platform/system/Win32File.h"
 
 namespace fs = std::filesystem;
 

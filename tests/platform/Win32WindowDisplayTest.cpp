@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "platform/Win32Window.h"
+#include "platform/system/Win32Window.h"
 #include "tests/platform/XTestSupport.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/Win32Window.h"
+#include "platform/system/Win32Window.h"
 
 namespace {
 

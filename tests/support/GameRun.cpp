@@ -13,8 +13,8 @@
 #include "game/play/KWorld.h"
 #include "game/screens/KGameInterface.h"
 #include "game/screens/KMainMenu.h"
-#include "platform/MsRand.h"
-#include "platform/Win32Window.h"
+#include "platform/system/MsRand.h"
+#include "platform/system/Win32Window.h"
 
 namespace fs = std::filesystem;
 

@@ -20,7 +20,7 @@
 #include "engine/core/KConfig.h"
 #include "engine/core/KFrameClock.h"
 #include "engine/core/KLog.h"
-#include "platform/DShow.h"
+#include "platform/audio/DShow.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/audio/KMusic.h"
 #include "engine/core/KFrameClock.h"
 #include "engine/core/KLog.h"
-#include "platform/DShow.h"
+#include "platform/audio/DShow.h"
 #include "tests/TestFiles.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "tests/TestDir.h"
 #include "WaveBuilder.h"
 #include "engine/audio/KWaveFile.h"
-#include "platform/DSound8.h"
+#include "platform/audio/DSound8.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/core/KLog.h"
-#include "platform/DXErr.h"
+#include "platform/system/DXErr.h"
 #include "tests/TestFiles.h"
 
 namespace {

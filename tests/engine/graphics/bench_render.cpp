@@ -17,7 +17,7 @@
 #include "engine/core/KLog.h"
 #include "engine/graphics/KGraphics.h"
 #include "engine/ui/KWindow.h"
-#include "platform/Win32Window.h"
+#include "platform/system/Win32Window.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
 #include "tests/platform/FakeD3D9.h"
 #include "tests/platform/TestWindow.h"

@@ -12,7 +12,7 @@
 #include "engine/graphics/KGraphics.h"
 #include "engine/graphics/KTextureManager.h"
 #include "engine/graphics/PAVIPlayer.h"
-#include "platform/DShowVideo.h"
+#include "platform/video/DShowVideo.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
 #include "tests/platform/FakeD3D9.h"
 #include "tests/TestDir.h"

@@ -12,7 +12,7 @@
 #include "engine/graphics/K3DObject.h"
 #include "engine/graphics/KGameObject.h"
 #include "engine/graphics/KParticleSystem.h"
-#include "platform/MsRand.h"
+#include "platform/system/MsRand.h"
 #include "tests/engine/graphics/CameraTestSupport.h"
 
 using scenetest::Dot;

@@ -13,7 +13,7 @@
 #include "engine/core/KConfig.h"
 #include "engine/core/KFrameClock.h"
 #include "engine/input/KInput.h"
-#include "platform/Win32Window.h"
+#include "platform/system/Win32Window.h"
 #include "tests/platform/XTestSupport.h"
 
 

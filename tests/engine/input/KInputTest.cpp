@@ -21,7 +21,7 @@
 #include "engine/core/KFrameClock.h"
 #include "engine/input/KInput.h"
 #include "engine/input/KKeyNames.h"
-#include "platform/DInput8.h"
+#include "platform/input/DInput8.h"
 #include "tests/TestFiles.h"
 
 

@@ -8,7 +8,7 @@
 #include "engine/core/KConfig.h"
 #include "engine/core/KLog.h"
 #include "engine/loader/KLoader.h"
-#include "platform/DSound8.h"
+#include "platform/audio/DSound8.h"
 #include "tests/TestFiles.h"
 
 namespace {

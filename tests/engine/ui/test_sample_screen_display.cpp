@@ -14,8 +14,8 @@
 #include "engine/ui/KButton.h"
 #include "engine/ui/KInterface.h"
 #include "engine/ui/KTextBox.h"
-#include "platform/D3D9.h"
-#include "platform/Win32Window.h"
+#include "platform/graphics/D3D9.h"
+#include "platform/system/Win32Window.h"
 #include "tests/engine/ui/UiTestSupport.h"
 #include "tests/platform/TestWindow.h"
 

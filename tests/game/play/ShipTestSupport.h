@@ -18,7 +18,7 @@
 #include "game/play/KShipRenderer.h"
 #include "game/play/KWeapon.h"
 #include "game/play/KWorld.h"
-#include "platform/MsRand.h"
+#include "platform/system/MsRand.h"
 #include "tests/TestDir.h"
 #include "tests/TestFiles.h"
 

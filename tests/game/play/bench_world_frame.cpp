@@ -33,7 +33,7 @@
 #include "game/play/KShipRenderer.h"
 #include "game/play/KWeapon.h"
 #include "game/play/KWorld.h"
-#include "platform/MsRand.h"
+#include "platform/system/MsRand.h"
 #include "tests/platform/FakeD3D9.h"
 #include "tests/support/GameRun.h"
 

@@ -30,7 +30,7 @@
 #include "game/screens/KSplash.h"
 #include "game/screens/KSure.h"
 #include "game/screens/KVideo.h"
-#include "platform/Win32Window.h"
+#include "platform/system/Win32Window.h"
 #include "tests/TestDir.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/ui/KWindow.h"
 #include "game/play/KShipRenderer.h"
 #include "game/play/KSprite2D.h"
-#include "platform/MsRand.h"
+#include "platform/system/MsRand.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "engine/loader/KLoader.h"
 #include "game/play/KWorld.h"
 #include "game/screens/KCredits.h"
-#include "platform/Win32File.h"
+#include "platform/system/Win32File.h"
 #include "RecordsTestSupport.h"
 #include "ScreenTestSupport.h"
 

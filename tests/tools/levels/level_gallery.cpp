@@ -22,7 +22,7 @@
 #include "game/play/KShipRenderer.h"
 #include "game/play/KWeapon.h"
 #include "game/play/KWorld.h"
-#include "platform/D3D9.h"
+#include "platform/graphics/D3D9.h"
 #include "tests/support/GameRun.h"
 
 namespace fs = std::filesystem;

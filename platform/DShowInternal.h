@@ -1,6 +1,0 @@
-// Layer-internal: the classes that the real CoCreateInstance makes.
-#pragma once
-#include "platform/DShowCom.h"
-
-HRESULT PlatformCreateFilterGraph(REFIID iid, void** object);
-HRESULT PlatformCreateMultiMediaStream(REFIID iid, void** object);

@@ -1,0 +1,57 @@
+#include "platform/audio/DShowAL.h"
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <cmath>
+#include <mutex>
+
+namespace {
+std::mutex g_Mutex;
+int g_Users = 0;
+ALCdevice* g_Device = nullptr;
+ALCcontext* g_Context = nullptr;
+}  // namespace
+
+bool PlatformALAcquire() {
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    ++g_Users;
+    if (g_Users == 1) {
+        g_Device = alcOpenDevice(nullptr);
+        if (g_Device) {
+            g_Context = alcCreateContext(g_Device, nullptr);
+            if (!g_Context || !alcMakeContextCurrent(g_Context)) {
+                if (g_Context) alcDestroyContext(g_Context);
+                g_Context = nullptr;
+                alcCloseDevice(g_Device);
+                g_Device = nullptr;
+            } else {
+                // DirectSound's default roll-off: the level halves with every
+                // doubling of the distance beyond the minimum distance.
+                alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+            }
+        }
+    }
+    return g_Context != nullptr;
+}
+
+void PlatformALRelease() {
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    if (g_Users == 0) return;
+    if (--g_Users == 0 && g_Device) {
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(g_Context);
+        alcCloseDevice(g_Device);
+        g_Context = nullptr;
+        g_Device = nullptr;
+    }
+}
+
+bool PlatformALAvailable() {
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    return g_Context != nullptr;
+}
+
+float PlatformCentibelsToGain(long centibels) {
+    if (centibels >= 0) return 1.0f;
+    if (centibels <= -10000) return 0.0f;
+    return std::pow(10.0f, (float)centibels / 2000.0f);
+}

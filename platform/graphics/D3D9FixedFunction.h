@@ -1,0 +1,61 @@
+// The GLSL side of the OpenGL device: the text wrapped around every vertex
+// and pixel shader (effects' and fixed-function), the fixed-function stages,
+// the translation of texture-stage operations, and linked programs with
+// their uniform locations. Internal to the platform layer.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/D3D9GL.h"
+
+namespace qmgl {
+
+extern const char* const kVertexPrelude;
+extern const char* const kVertexEpilogue;
+extern const char* const kPixelPrelude;
+extern const char* const kPixelEpilogue;
+extern const char* const kPixelAlphaTestEpilogue;
+extern const char* const kFixedVertex;
+extern const char* const kFixedPixel;
+
+struct Program {
+    GLuint id = 0;
+    bool fixedVertex = false, fixedPixel = false;
+    // The fixed pixel stage generic over its stage states (the fallback
+    // when a generated one does not compile) reads them as uniforms.
+    bool genericPixel = false;
+    // Keyed by the address of the (literal) name.
+    std::map<const char*, GLint> locations;
+    GLint Loc(const char* name) {
+        auto it = locations.find(name);
+        if (it != locations.end()) return it->second;
+        GLint l = glGetUniformLocation(id, name);
+        locations[name] = l;
+        return l;
+    }
+};
+
+// GLSL for one texture-stage argument (D3DTA_*) and operation (D3DTOP_*).
+std::string StageArg(DWORD a, int stage);
+std::string StageOp(DWORD op, const std::string& a0, const std::string& a1, const std::string& a2);
+// Which arguments an operation reads: bit 0 = arg0, 1 = arg1, 2 = arg2.
+int OpArgs(DWORD op);
+
+// Whole shader texts: a vertex body (with preprocessor definitions) and a
+// pixel body with or without the alpha test.
+std::string VertexText(const std::string& body, const char* defines = "");
+std::string PixelText(const std::string& body, bool alphaTest);
+// The definitions that pick the fixed vertex stage's case.
+const char* FixedVertexDefines(bool preTransformed, bool lighting);
+
+// A fixed-function pixel program is generated for exactly the states it
+// depends on: per enabled stage (up to the first disabled colour operation)
+// its operations, arguments, result, coordinate set and texture kind
+// (0 none, 1 2-D, 2 cube), then the specular add and the alpha test.
+constexpr int kStageKeyWords = 11;
+void MakeFixedPixelKey(const DWORD (*tss)[D3D_TSS_COUNT], const int kinds[4], bool specular, bool alphaTest,
+                       std::vector<DWORD>& key);
+std::string FixedPixelSource(const std::vector<DWORD>& key);
+
+}  // namespace qmgl

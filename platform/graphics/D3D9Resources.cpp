@@ -1,0 +1,356 @@
+// Textures, surfaces, buffers and shaders of the OpenGL device, and the
+// device calls that make them.
+#include "platform/graphics/D3D9Resources.h"
+
+#include "platform/graphics/D3D9FixedFunction.h"
+#include "platform/graphics/D3D9GLDevice.h"
+#include "platform/system/Win32Window.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qmgl {
+
+GLTexture::GLTexture(SharedContext* ctx, int w, int h, int levelCount, DWORD use, D3DFORMAT fmt, D3DPOOL p)
+    : GLTextureBase(ctx, GL_TEXTURE_2D, fmt, use, p, levelCount) {
+    opaque = !HasAlpha(fmt);
+    GLFormat gl;
+    FormatToGL(fmt, gl);
+    data.resize((size_t)levels);
+    int lw = w, lh = h;
+    for (int l = 0; l < levels; l++) {
+        data[l].width = lw;
+        data[l].height = lh;
+        glTexImage2D(GL_TEXTURE_2D, l, (GLint)gl.internal, lw, lh, 0, gl.format, gl.type, nullptr);
+        lw = std::max(1, lw / 2);
+        lh = std::max(1, lh / 2);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    if (gl.forceOpaque) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    if (fmt == D3DFMT_A8) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ZERO);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ZERO);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ZERO);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (use & D3DUSAGE_RENDERTARGET) {
+        // Render targets start black, as a cleared surface.
+        std::vector<uint8_t> zero((size_t)w * h * bpp, 0);
+        glActiveTexture(kUploadUnit);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, gl.format, gl.type, zero.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+}
+
+HRESULT GLTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+    if (!desc || level >= (UINT)levels) return D3DERR_INVALIDCALL;
+    return DescribeLevel(data[level].width, data[level].height, desc);
+}
+
+HRESULT GLTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
+    if (!surface || level >= (UINT)levels) return D3DERR_INVALIDCALL;
+    *surface = new GLSurface(user.ctx, this, (int)level);
+    return S_OK;
+}
+
+namespace {
+
+// Whether every pixel of an image in the format has full alpha.
+bool AllOpaque(D3DFORMAT format, const uint8_t* p, size_t pixels) {
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+        for (size_t i = 0; i < pixels; i++)
+            if (p[i * 4 + 3] != 0xFF) return false;
+        return true;
+    case D3DFMT_A8:
+        for (size_t i = 0; i < pixels; i++)
+            if (p[i] != 0xFF) return false;
+        return true;
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A4R4G4B4: {
+        const uint16_t mask = format == D3DFMT_A1R5G5B5 ? 0x8000 : 0xF000;
+        for (size_t i = 0; i < pixels; i++) {
+            uint16_t v;
+            std::memcpy(&v, p + i * 2, 2);
+            if ((v & mask) != mask) return false;
+        }
+        return true;
+    }
+    default: return true;
+    }
+}
+
+}  // namespace
+
+void GLTextureBase::UploadLevel(GLenum image, UINT level, Level& l) {
+    user.ctx->Use();
+    GLFormat gl;
+    FormatToGL(format, gl);
+    glActiveTexture(kUploadUnit);
+    glBindTexture(target, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(image, (GLint)level, 0, 0, l.width, l.height, gl.format, gl.type, l.bits.data());
+    glBindTexture(target, 0);
+    l.uploaded = true;
+    l.opaque = AllOpaque(format, l.bits.data(), (size_t)l.width * l.height);
+    if (++l.unlocks == 1) std::vector<uint8_t>().swap(l.bits);
+}
+
+HRESULT GLTextureBase::LockLevel(GLenum image, UINT level, Level& l, D3DLOCKED_RECT* locked, const RECT* rect) {
+    if (!locked || l.locked) return D3DERR_INVALIDCALL;
+    LONG x0 = 0, y0 = 0;
+    if (rect) {
+        if (rect->left < 0 || rect->top < 0 || rect->right > l.width || rect->bottom > l.height ||
+            rect->left >= rect->right || rect->top >= rect->bottom)
+            return D3DERR_INVALIDCALL;
+        x0 = rect->left;
+        y0 = rect->top;
+    }
+    if (l.bits.empty()) {
+        l.bits.assign((size_t)l.width * l.height * bpp, 0);
+        if (l.uploaded && user.ctx->Use()) {
+            GLFormat gl;
+            FormatToGL(format, gl);
+            glActiveTexture(kUploadUnit);
+            glBindTexture(target, id);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glGetTexImage(image, (GLint)level, gl.format, gl.type, l.bits.data());
+            glBindTexture(target, 0);
+        }
+    }
+    l.locked = true;
+    locked->Pitch = (INT)(l.width * bpp);
+    locked->pBits = l.bits.data() + ((size_t)y0 * l.width + x0) * bpp;
+    return S_OK;
+}
+
+HRESULT GLTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+    if (level >= (UINT)levels || (usage & D3DUSAGE_RENDERTARGET)) return D3DERR_INVALIDCALL;
+    return LockLevel(GL_TEXTURE_2D, level, data[level], locked, rect);
+}
+
+HRESULT GLTexture::UnlockRect(UINT level) {
+    if (level >= (UINT)levels || !data[level].locked) return D3DERR_INVALIDCALL;
+    Level& l = data[level];
+    l.locked = false;
+    UploadLevel(GL_TEXTURE_2D, level, l);
+    opaque = !HasAlpha(format) || std::all_of(data.begin(), data.end(), [](const Level& d) { return d.opaque; });
+    return S_OK;
+}
+
+GLCubeTexture::GLCubeTexture(SharedContext* ctx, int edgeLength, int levelCount, DWORD use, D3DFORMAT fmt,
+                             D3DPOOL p)
+    : GLTextureBase(ctx, GL_TEXTURE_CUBE_MAP, fmt, use, p, levelCount), edge(edgeLength) {
+    GLFormat gl;
+    FormatToGL(fmt, gl);
+    for (int f = 0; f < 6; f++) {
+        data[f].resize((size_t)levels);
+        int e = edge;
+        for (int l = 0; l < levels; l++) {
+            data[f][l].width = data[f][l].height = e;
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, l, (GLint)gl.internal, e, e, 0, gl.format, gl.type, nullptr);
+            e = std::max(1, e / 2);
+        }
+    }
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    if (gl.forceOpaque) glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+}
+
+HRESULT GLCubeTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+    if (!desc || level >= (UINT)levels) return D3DERR_INVALIDCALL;
+    return DescribeLevel(data[0][level].width, data[0][level].width, desc);
+}
+
+HRESULT GLCubeTexture::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
+                                DWORD flags) {
+    if (face < 0 || face > 5 || level >= (UINT)levels) return D3DERR_INVALIDCALL;
+    return LockLevel(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, data[face][level], locked, rect);
+}
+
+HRESULT GLCubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
+    if (face < 0 || face > 5 || level >= (UINT)levels || !data[face][level].locked) return D3DERR_INVALIDCALL;
+    Level& l = data[face][level];
+    l.locked = false;
+    UploadLevel(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, l);
+    return S_OK;
+}
+
+// ---- Buffers ---------------------------------------------------------------------------
+template <class Base>
+GLBuffer<Base>::GLBuffer(SharedContext* c, GLenum target, UINT length, D3DRESOURCETYPE type)
+    : user(c), m_Target(target), m_Type(type), m_Shadow(static_cast<uint8_t*>(std::calloc(length, 1))), m_Size(length) {
+    glGenBuffers(1, &id);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, id);
+    glBufferData(GL_COPY_WRITE_BUFFER, length, nullptr, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+}
+
+template <class Base>
+GLBuffer<Base>::~GLBuffer() {
+    if (user.ctx->Use()) glDeleteBuffers(1, &id);
+}
+
+template <class Base>
+HRESULT GLBuffer<Base>::Lock(UINT offset, UINT size, void** data, DWORD flags) {
+    if (!data || !m_Shadow || m_Locked || offset > m_Size) return D3DERR_INVALIDCALL;
+    if (size == 0) size = (UINT)m_Size - offset;
+    if (size > m_Size - offset) return D3DERR_INVALIDCALL;
+    m_Locked = true;
+    m_LockOffset = offset;
+    m_LockSize = size;
+    m_Discard = (flags & D3DLOCK_DISCARD) != 0;
+    m_ReadOnly = (flags & D3DLOCK_READONLY) != 0;
+    *data = m_Shadow.get() + offset;
+    return S_OK;
+}
+
+template <class Base>
+HRESULT GLBuffer<Base>::Unlock() {
+    if (!m_Locked) return D3DERR_INVALIDCALL;
+    m_Locked = false;
+    if (m_ReadOnly) return S_OK;
+    // The bytes reach GL when a draw needs them (Sync), so that a
+    // buffer locked whole but filled only in part costs only its part. A
+    // discarding lock does not make a new store: the frame that drew from
+    // the old contents has been handed to the driver, which keeps the
+    // order of the upload and the draws, and a store of megabytes made
+    // anew every frame costs more than the bytes written.
+    m_Uploaded = m_Discard ? 0 : std::min(m_Uploaded, (size_t)m_LockOffset);
+    return S_OK;
+}
+
+template <class Base>
+void GLBuffer<Base>::Sync(GLenum target, size_t end) {
+    glBindBuffer(target, id);
+    end = std::min(end, m_Shadow ? m_Size : 0);
+    if (end > m_Uploaded) {
+        glBufferSubData(target, (GLintptr)m_Uploaded, (GLsizeiptr)(end - m_Uploaded), m_Shadow.get() + m_Uploaded);
+        m_Uploaded = end;
+    }
+}
+
+template class GLBuffer<IDirect3DVertexBuffer9>;
+template class GLBuffer<IDirect3DIndexBuffer9>;
+
+GLuint GLPixelShader::Variant(bool alphaTest) {
+    if (!alphaTest) return id;
+    if (!tested && !testedFailed) {
+        std::string log;
+        tested = CompileShader(GL_FRAGMENT_SHADER, PixelText(body, true), log);
+        if (!tested) {
+            testedFailed = true;
+            g_ShaderLog = log;
+        }
+    }
+    return tested;
+}
+
+// ---- Creation by the device -------------------------------------------------------------
+HRESULT GLDevice::CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                      IDirect3DTexture9** texture, HANDLE* shared) {
+    if (!texture || shared || w == 0 || h == 0 || w > 16384 || h > 16384) return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    GLFormat gl;
+    if (!FormatToGL(format, gl)) return D3DERR_INVALIDCALL;
+    if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
+    int maxLevels = 1;
+    for (UINT a = w, b = h; a > 1 || b > 1; a = std::max(1u, a / 2), b = std::max(1u, b / 2)) maxLevels++;
+    int n = levels == 0 ? maxLevels : std::min((int)levels, maxLevels);
+    if (usage & D3DUSAGE_RENDERTARGET) n = 1;
+    MakeCurrent();
+    GLTexture* t = new GLTexture(m_Ctx, (int)w, (int)h, n, usage, format, pool);
+    if (!t->Valid()) {
+        t->Release();
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    *texture = t;
+    return S_OK;
+}
+
+HRESULT GLDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DCubeTexture9** texture, HANDLE* shared) {
+    if (!texture || shared || edge == 0 || edge > 16384) return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    GLFormat gl;
+    if (!FormatToGL(format, gl) || (usage & D3DUSAGE_RENDERTARGET)) return D3DERR_INVALIDCALL;
+    int maxLevels = 1;
+    for (UINT a = edge; a > 1; a /= 2) maxLevels++;
+    int n = levels == 0 ? maxLevels : std::min((int)levels, maxLevels);
+    MakeCurrent();
+    *texture = new GLCubeTexture(m_Ctx, (int)edge, n, usage, format, pool);
+    return S_OK;
+}
+
+HRESULT GLDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
+                           HANDLE* shared) {
+    if (!buffer || shared || length == 0 || length > (256u << 20)) return D3DERR_INVALIDCALL;
+    MakeCurrent();
+    GLVertexBuffer* b = new GLVertexBuffer(m_Ctx, GL_ARRAY_BUFFER, length, D3DRTYPE_VERTEXBUFFER);
+    if (!b->Valid()) {
+        b->Release();
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    *buffer = b;
+    return S_OK;
+}
+
+HRESULT GLDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DIndexBuffer9** buffer, HANDLE* shared) {
+    if (!buffer || shared || length == 0 || length > (256u << 20)) return D3DERR_INVALIDCALL;
+    if (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
+    MakeCurrent();
+    GLIndexBuffer* b = new GLIndexBuffer(m_Ctx, GL_ELEMENT_ARRAY_BUFFER, length, D3DRTYPE_INDEXBUFFER);
+    if (!b->Valid()) {
+        b->Release();
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    m_IndexFormats[b] = format;
+    *buffer = b;
+    return S_OK;
+}
+
+HRESULT GLDevice::CreateDepthStencilSurface(UINT w, UINT h, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms, DWORD quality,
+                                  BOOL discard, IDirect3DSurface9** surface, HANDLE* shared) {
+    if (!surface || shared || w == 0 || h == 0 || w > 16384 || h > 16384) return D3DERR_INVALIDCALL;
+    MakeCurrent();
+    GLuint rb = 0;
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, (GLsizei)w, (GLsizei)h);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    *surface = new GLSurface(m_Ctx, rb, (int)w, (int)h);
+    return S_OK;
+}
+
+HRESULT GLDevice::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) {
+    if (!function || !shader) return D3DERR_INVALIDCALL;
+    MakeCurrent();
+    std::string log;
+    GLuint s = CompileShader(GL_VERTEX_SHADER, VertexText(reinterpret_cast<const char*>(function)), log);
+    if (!s) {
+        g_ShaderLog = log;
+        return E_FAIL;
+    }
+    *shader = new GLVertexShader(m_Ctx, s);
+    return S_OK;
+}
+
+HRESULT GLDevice::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) {
+    if (!function || !shader) return D3DERR_INVALIDCALL;
+    MakeCurrent();
+    std::string log;
+    std::string body = reinterpret_cast<const char*>(function);
+    GLuint s = CompileShader(GL_FRAGMENT_SHADER, PixelText(body, false), log);
+    if (!s) {
+        g_ShaderLog = log;
+        return E_FAIL;
+    }
+    *shader = new GLPixelShader(m_Ctx, s, std::move(body));
+    return S_OK;
+}
+
+}  // namespace qmgl

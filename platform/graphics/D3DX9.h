@@ -1,0 +1,113 @@
+// D3DX 9 as the engine uses it: the math (platform/graphics/D3DX9Math.h), textures
+// decoded from memory (stb_image: TGA, PNG, BMP, JPEG), cube maps from one
+// image file, and effects in our own effect language (docs/effects.md).
+// Everything here works through the IDirect3DDevice9 interface only, so it
+// runs on the recording device of the tests as well as on OpenGL.
+#pragma once
+#include <string>
+#include "platform/graphics/D3D9.h"
+#include "platform/graphics/D3DX9Math.h"
+
+constexpr UINT D3DX_DEFAULT = 0xffffffffu;
+constexpr DWORD D3DX_FILTER_NONE = 1;
+constexpr DWORD D3DX_FILTER_POINT = 2;
+constexpr DWORD D3DX_FILTER_LINEAR = 3;
+constexpr DWORD D3DX_FILTER_BOX = 5;
+
+#define MAKE_D3DXHRESULT(code) MAKE_HRESULT(1, 0x877, code)
+constexpr HRESULT D3DXERR_CANNOTMODIFYINDEXBUFFER = MAKE_D3DXHRESULT(2900);
+constexpr HRESULT D3DXERR_INVALIDDATA = MAKE_D3DXHRESULT(2905);
+
+struct D3DXIMAGE_INFO {
+    UINT Width;
+    UINT Height;
+    UINT Depth;
+    UINT MipLevels;
+    D3DFORMAT Format;
+    D3DRESOURCETYPE ResourceType;
+    int ImageFileFormat;
+};
+struct PALETTEENTRY {
+    BYTE peRed, peGreen, peBlue, peFlags;
+};
+
+// Decodes an image held in memory into a new texture. Width / height
+// D3DX_DEFAULT take the image's size (kept as it is: the device takes any
+// size); mip levels D3DX_DEFAULT builds the full chain (box filter);
+// format D3DFMT_UNKNOWN gives A8R8G8B8 for images with alpha and
+// X8R8G8B8 otherwise. A non-zero colour key turns that ARGB colour into
+// transparent black. srcInfo and palette may be null.
+HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT dataSize,
+                                            UINT width, UINT height, UINT mipLevels, DWORD usage,
+                                            D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
+                                            D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,
+                                            PALETTEENTRY* palette, IDirect3DTexture9** texture);
+HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* data, UINT dataSize,
+                                          IDirect3DTexture9** texture);
+
+// A cube map from one image file on disk (the path goes through the file
+// layer's name mapping). The image is either a horizontal cross-free strip
+// of six square faces (width = 6 x height: +X, -X, +Y, -Y, +Z, -Z), a
+// vertical strip (height = 6 x width), or any other picture, which is put
+// on all six faces. What cannot be read is logged.
+HRESULT D3DXCreateCubeTextureFromFileA(IDirect3DDevice9* device, const char* path,
+                                       IDirect3DCubeTexture9** texture);
+
+// ---- Effects ---------------------------------------------------------------
+// A handle is either a name (any string) or a handle returned by the
+// effect itself; both are accepted everywhere a handle is.
+typedef const char* D3DXHANDLE;
+
+struct D3DXMACRO {
+    const char* Name;
+    const char* Definition;
+};
+class ID3DXInclude;
+class ID3DXEffectPool;
+
+class ID3DXBuffer : public IUnknown {
+public:
+    virtual void* GetBufferPointer() = 0;
+    virtual DWORD GetBufferSize() = 0;
+};
+
+constexpr DWORD D3DXFX_DONOTSAVESTATE = 0x00000001;
+
+class ID3DXEffect : public IUnknown {
+public:
+    virtual D3DXHANDLE GetParameterByName(D3DXHANDLE parent, const char* name) = 0;
+    virtual D3DXHANDLE GetTechniqueByName(const char* name) = 0;
+    virtual D3DXHANDLE GetTechnique(UINT index) = 0;
+    // The first valid technique after `previous` (null: from the first).
+    // S_FALSE with a null result when there is none.
+    virtual HRESULT FindNextValidTechnique(D3DXHANDLE previous, D3DXHANDLE* technique) = 0;
+    virtual HRESULT ValidateTechnique(D3DXHANDLE technique) = 0;
+    virtual HRESULT SetTechnique(D3DXHANDLE technique) = 0;
+    virtual D3DXHANDLE GetCurrentTechnique() = 0;
+
+    virtual HRESULT SetMatrix(D3DXHANDLE parameter, const D3DXMATRIX* matrix) = 0;
+    virtual HRESULT SetVector(D3DXHANDLE parameter, const D3DXVECTOR4* vector) = 0;
+    virtual HRESULT SetFloat(D3DXHANDLE parameter, float value) = 0;
+    virtual HRESULT SetInt(D3DXHANDLE parameter, INT value) = 0;
+    virtual HRESULT SetTexture(D3DXHANDLE parameter, IDirect3DBaseTexture9* texture) = 0;
+    virtual HRESULT GetMatrix(D3DXHANDLE parameter, D3DXMATRIX* matrix) = 0;
+    virtual HRESULT GetVector(D3DXHANDLE parameter, D3DXVECTOR4* vector) = 0;
+    virtual HRESULT GetFloat(D3DXHANDLE parameter, float* value) = 0;
+
+    // Begin saves every device state the technique's passes set (unless
+    // D3DXFX_DONOTSAVESTATE) and End puts it back.
+    virtual HRESULT Begin(UINT* passes, DWORD flags) = 0;
+    virtual HRESULT BeginPass(UINT pass) = 0;
+    // Sends parameters changed inside a pass to the device.
+    virtual HRESULT CommitChanges() = 0;
+    virtual HRESULT EndPass() = 0;
+    virtual HRESULT End() = 0;
+    virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
+};
+
+// Compiles effect text. On a syntax error the result is D3DXERR_INVALIDDATA
+// and compilationErrors (when not null) receives the compiler's messages,
+// "line N: what" one a line, as a NUL-terminated text buffer.
+HRESULT D3DXCreateEffect(IDirect3DDevice9* device, const void* srcData, UINT srcDataLen,
+                         const D3DXMACRO* defines, ID3DXInclude* include, DWORD flags,
+                         ID3DXEffectPool* pool, ID3DXEffect** effect, ID3DXBuffer** compilationErrors);

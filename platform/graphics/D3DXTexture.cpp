@@ -1,0 +1,305 @@
+// D3DX texture loading: images decoded with stb_image (TGA, PNG, BMP,
+// JPEG; 16-bit TGA by our own decoder, to keep its alpha bit), converted to
+// the texture's format, with a box-filtered mip chain.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "platform/graphics/D3DX9.h"
+#include "platform/graphics/TgaImage.h"
+#include "platform/system/Win32File.h"
+
+#include <stb_image.h>
+
+namespace {
+
+// An RGBA8 image (bytes R, G, B, A).
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+// Larger pictures than any texture the game could use are refused before
+// decoding, so a corrupt header cannot ask for gigabytes.
+constexpr int kMaxImageSide = 4096;
+
+// The JPEG decoder writes a Huffman table's symbols into fixed arrays of 256
+// without checking the table's declared symbol count, so such tables are
+// refused here before the decoder sees them. The decoder skips fill bytes
+// and stray bytes between markers and reads tables between scans too, so
+// every table marker in the file is checked, wherever it stands.
+bool JpegHuffmanTablesFit(const uint8_t* p, size_t size) {
+    size_t start = 0;
+    while (start < size && p[start] == 0xFF) start++;
+    if (start == 0 || start >= size || p[start] != 0xD8) return true;  // not a JPEG
+    for (size_t pos = start; pos + 4 <= size; pos++) {
+        if (p[pos] != 0xFF || p[pos + 1] != 0xC4) continue;
+        long remaining = long((size_t(p[pos + 2]) << 8) | p[pos + 3]) - 2;
+        size_t t = pos + 4;
+        while (remaining > 0) {
+            if (t + 17 > size) return false;
+            size_t symbols = 0;
+            for (int i = 1; i <= 16; i++) symbols += p[t + i];
+            if (symbols > 256) return false;
+            remaining -= long(17 + symbols);
+            t += 17 + symbols;
+        }
+    }
+    return true;
+}
+
+bool Decode(const void* data, UINT size, Image& out, bool& hasAlpha) {
+    if (!data || size == 0 || size > 0x7fffffffu) return false;
+    switch (DecodeTga16(static_cast<const uint8_t*>(data), size, kMaxImageSide, out.width, out.height, out.rgba,
+                        hasAlpha)) {
+    case TgaResult::Decoded: return true;
+    case TgaResult::Invalid: return false;
+    case TgaResult::NotHandled: break;
+    }
+    if (!JpegHuffmanTablesFit(static_cast<const uint8_t*>(data), size)) return false;
+    int w = 0, h = 0, n = 0;
+    if (!stbi_info_from_memory(static_cast<const stbi_uc*>(data), (int)size, &w, &h, &n)) return false;
+    if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return false;
+    stbi_uc* pixels = stbi_load_from_memory(static_cast<const stbi_uc*>(data), (int)size, &w, &h, &n, 4);
+    if (!pixels) return false;
+    out.width = w;
+    out.height = h;
+    out.rgba.assign(pixels, pixels + (size_t)w * h * 4);
+    stbi_image_free(pixels);
+    hasAlpha = n == 2 || n == 4;
+    return true;
+}
+
+Image Resample(const Image& src, int w, int h) {
+    Image out;
+    out.width = w;
+    out.height = h;
+    out.rgba.resize((size_t)w * h * 4);
+    for (int y = 0; y < h; y++) {
+        int sy = (int)((long long)y * src.height / h);
+        for (int x = 0; x < w; x++) {
+            int sx = (int)((long long)x * src.width / w);
+            std::memcpy(&out.rgba[((size_t)y * w + x) * 4], &src.rgba[((size_t)sy * src.width + sx) * 4], 4);
+        }
+    }
+    return out;
+}
+
+Image Crop(const Image& src, int x0, int y0, int w, int h) {
+    Image out;
+    out.width = w;
+    out.height = h;
+    out.rgba.resize((size_t)w * h * 4);
+    for (int y = 0; y < h; y++)
+        std::memcpy(&out.rgba[(size_t)y * w * 4], &src.rgba[((size_t)(y0 + y) * src.width + x0) * 4], (size_t)w * 4);
+    return out;
+}
+
+// The next mip level: each texel the mean of up to 2 x 2 texels.
+Image HalfSize(const Image& src) {
+    Image out;
+    out.width = std::max(1, src.width / 2);
+    out.height = std::max(1, src.height / 2);
+    out.rgba.resize((size_t)out.width * out.height * 4);
+    for (int y = 0; y < out.height; y++) {
+        for (int x = 0; x < out.width; x++) {
+            int sum[4] = {0, 0, 0, 0}, count = 0;
+            for (int dy = 0; dy < 2; dy++) {
+                for (int dx = 0; dx < 2; dx++) {
+                    int sx = std::min(src.width - 1, x * 2 + dx), sy = std::min(src.height - 1, y * 2 + dy);
+                    const uint8_t* p = &src.rgba[((size_t)sy * src.width + sx) * 4];
+                    for (int c = 0; c < 4; c++) sum[c] += p[c];
+                    count++;
+                }
+            }
+            uint8_t* d = &out.rgba[((size_t)y * out.width + x) * 4];
+            for (int c = 0; c < 4; c++) d[c] = (uint8_t)((sum[c] + count / 2) / count);
+        }
+    }
+    return out;
+}
+
+// Writes one row of RGBA8 pixels in a Direct3D colour format.
+bool WriteRow(const uint8_t* rgba, int width, D3DFORMAT format, uint8_t* dst) {
+    for (int x = 0; x < width; x++) {
+        uint32_t r = rgba[x * 4], g = rgba[x * 4 + 1], b = rgba[x * 4 + 2], a = rgba[x * 4 + 3];
+        switch (format) {
+        case D3DFMT_A8R8G8B8:
+        case D3DFMT_X8R8G8B8: {
+            uint32_t v = (a << 24) | (r << 16) | (g << 8) | b;
+            if (format == D3DFMT_X8R8G8B8) v |= 0xff000000u;
+            std::memcpy(dst + x * 4, &v, 4);
+            break;
+        }
+        case D3DFMT_R5G6B5: {
+            uint16_t v = (uint16_t)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+            std::memcpy(dst + x * 2, &v, 2);
+            break;
+        }
+        case D3DFMT_X1R5G5B5:
+        case D3DFMT_A1R5G5B5: {
+            uint32_t alpha = format == D3DFMT_X1R5G5B5 ? 1 : (a >= 128 ? 1 : 0);
+            uint16_t v = (uint16_t)((alpha << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+            std::memcpy(dst + x * 2, &v, 2);
+            break;
+        }
+        case D3DFMT_A4R4G4B4: {
+            uint16_t v = (uint16_t)(((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
+            std::memcpy(dst + x * 2, &v, 2);
+            break;
+        }
+        case D3DFMT_A8: dst[x] = (uint8_t)a; break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+bool SupportedFormat(D3DFORMAT f) {
+    switch (f) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_A8: return true;
+    default: return false;
+    }
+}
+
+int FullChain(int w, int h) {
+    int levels = 1;
+    while (w > 1 || h > 1) {
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+        levels++;
+    }
+    return levels;
+}
+
+void ApplyColorKey(Image& img, D3DCOLOR key) {
+    if (key == 0) return;
+    uint8_t ka = (uint8_t)(key >> 24), kr = (uint8_t)(key >> 16), kg = (uint8_t)(key >> 8), kb = (uint8_t)key;
+    for (size_t i = 0; i + 3 < img.rgba.size(); i += 4) {
+        uint8_t* p = &img.rgba[i];
+        if (p[0] == kr && p[1] == kg && p[2] == kb && p[3] == ka) p[0] = p[1] = p[2] = p[3] = 0;
+    }
+}
+
+}  // namespace
+
+HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT dataSize, UINT width,
+                                            UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                            DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,
+                                            PALETTEENTRY* palette, IDirect3DTexture9** texture) {
+    if (!device || !texture) return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    Image img;
+    bool hasAlpha = false;
+    if (!Decode(data, dataSize, img, hasAlpha)) return D3DXERR_INVALIDDATA;
+    if (srcInfo) {
+        srcInfo->Width = (UINT)img.width;
+        srcInfo->Height = (UINT)img.height;
+        srcInfo->Depth = 1;
+        srcInfo->MipLevels = 1;
+        srcInfo->Format = hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+        srcInfo->ResourceType = D3DRTYPE_TEXTURE;
+        srcInfo->ImageFileFormat = 0;
+    }
+    if (format == D3DFMT_UNKNOWN) format = hasAlpha || colorKey ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    if (!SupportedFormat(format)) return D3DERR_INVALIDCALL;
+    ApplyColorKey(img, colorKey);
+    int w = (width == D3DX_DEFAULT || width == 0) ? img.width : (int)std::min<UINT>(width, kMaxImageSide);
+    int h = (height == D3DX_DEFAULT || height == 0) ? img.height : (int)std::min<UINT>(height, kMaxImageSide);
+    if (w != img.width || h != img.height) img = Resample(img, w, h);
+    int levels = (mipLevels == D3DX_DEFAULT || mipLevels == 0) ? FullChain(w, h)
+                                                               : std::min((int)mipLevels, FullChain(w, h));
+    IDirect3DTexture9* tex = nullptr;
+    HRESULT hr = device->CreateTexture((UINT)w, (UINT)h, (UINT)levels, usage, format, pool, &tex, nullptr);
+    if (FAILED(hr)) return hr;
+    Image level = std::move(img);
+    for (int l = 0; l < levels; l++) {
+        if (l > 0) level = HalfSize(level);
+        D3DLOCKED_RECT lr;
+        hr = tex->LockRect((UINT)l, &lr, nullptr, 0);
+        if (FAILED(hr)) {
+            tex->Release();
+            return hr;
+        }
+        for (int y = 0; y < level.height; y++)
+            WriteRow(&level.rgba[(size_t)y * level.width * 4], level.width, format,
+                     static_cast<uint8_t*>(lr.pBits) + (size_t)y * lr.Pitch);
+        tex->UnlockRect((UINT)l);
+    }
+    *texture = tex;
+    return S_OK;
+}
+
+HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* data, UINT dataSize,
+                                          IDirect3DTexture9** texture) {
+    return D3DXCreateTextureFromFileInMemoryEx(device, data, dataSize, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                               D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
+                                               nullptr, texture);
+}
+
+HRESULT D3DXCreateCubeTextureFromFileA(IDirect3DDevice9* device, const char* path, IDirect3DCubeTexture9** texture) {
+    if (!device || !path || !texture) return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    FILE* f = PlatformOpenFile(path, "rb");
+    if (!f) {
+        OutputDebugStringA((std::string("cube map: can't open ") + path + "\n").c_str());
+        return D3DERR_NOTFOUND;
+    }
+    std::vector<uint8_t> bytes;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        bytes.insert(bytes.end(), buf, buf + n);
+        if (bytes.size() > (256u << 20)) break;
+    }
+    std::fclose(f);
+    Image img;
+    bool hasAlpha = false;
+    if (!Decode(bytes.data(), (UINT)bytes.size(), img, hasAlpha)) {
+        OutputDebugStringA((std::string("cube map: can't decode ") + path + "\n").c_str());
+        return D3DXERR_INVALIDDATA;
+    }
+    Image faces[6];
+    int edge;
+    if (img.width == img.height * 6) {
+        edge = img.height;
+        for (int i = 0; i < 6; i++) faces[i] = Crop(img, i * edge, 0, edge, edge);
+    } else if (img.height == img.width * 6) {
+        edge = img.width;
+        for (int i = 0; i < 6; i++) faces[i] = Crop(img, 0, i * edge, edge, edge);
+    } else {
+        edge = std::min(img.width, img.height);
+        Image square = Resample(img, edge, edge);
+        for (Image& face : faces) face = square;
+    }
+    D3DFORMAT format = hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    int levels = FullChain(edge, edge);
+    IDirect3DCubeTexture9* cube = nullptr;
+    HRESULT hr = device->CreateCubeTexture((UINT)edge, (UINT)levels, 0, format, D3DPOOL_MANAGED, &cube, nullptr);
+    if (FAILED(hr)) return hr;
+    for (int face = 0; face < 6; face++) {
+        Image level = faces[face];
+        for (int l = 0; l < levels; l++) {
+            if (l > 0) level = HalfSize(level);
+            D3DLOCKED_RECT lr;
+            hr = cube->LockRect((D3DCUBEMAP_FACES)face, (UINT)l, &lr, nullptr, 0);
+            if (FAILED(hr)) {
+                cube->Release();
+                return hr;
+            }
+            for (int y = 0; y < level.height; y++)
+                WriteRow(&level.rgba[(size_t)y * level.width * 4], level.width, format,
+                         static_cast<uint8_t*>(lr.pBits) + (size_t)y * lr.Pitch);
+            cube->UnlockRect((D3DCUBEMAP_FACES)face, (UINT)l);
+        }
+    }
+    *texture = cube;
+    return S_OK;
+}
