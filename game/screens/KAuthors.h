@@ -1,12 +1,13 @@
 // The authors page: its whole content comes from its interface file, with
 // a button back.
 #pragma once
-#include "engine/ui/KInterface.h"
+#include "game/screens/KMenuScreen.h"
 
-class CKAuthors : public CKInterface {
+class CKAuthors : public CKMenuScreen {
 public:
     CKAuthors();
     ~CKAuthors() override;
-    HRESULT Init() override;
-    HRESULT Update(float dt) override;
+
+protected:
+    void OnRelease(const std::string& window) override;
 };

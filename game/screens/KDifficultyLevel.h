@@ -1,11 +1,12 @@
 // The difficulty choice that starts the loading of the chosen level.
 #pragma once
-#include "engine/ui/KInterface.h"
+#include "game/screens/KMenuScreen.h"
 
-class CKDifficultyLevel : public CKInterface {
+class CKDifficultyLevel : public CKMenuScreen {
 public:
     CKDifficultyLevel();
     ~CKDifficultyLevel() override;
-    HRESULT Init() override;
-    HRESULT Update(float dt) override;
+
+protected:
+    void OnRelease(const std::string& window) override;
 };

@@ -5,7 +5,6 @@
 
 #include "engine/core/KCommandManager.h"
 #include "engine/core/KConfig.h"
-#include "engine/core/KLog.h"
 #include "engine/ui/KFont.h"
 #include "engine/ui/KTextBox.h"
 #include "game/play/KWorld.h"
@@ -23,15 +22,8 @@ int ParseLevelSlot(const std::string& window) {
     return (n >= 1 && n <= kLevelCount) ? n : 0;
 }
 
-CKLoadGame::CKLoadGame() = default;
+CKLoadGame::CKLoadGame() : CKMenuScreen(".\\KLoadGame", 88, "load.int") {}
 CKLoadGame::~CKLoadGame() = default;
-
-HRESULT CKLoadGame::Init() {
-    screens::LoadScreenFile(this, "load.int");
-    SetCursor("normal");
-    RefreshSlots();
-    return S_OK;
-}
 
 void CKLoadGame::RefreshSlots() {
     char name[16];
@@ -47,24 +39,14 @@ void CKLoadGame::RefreshSlots() {
     }
 }
 
-HRESULT CKLoadGame::Update(float dt) {
-    if (!IsVisible()) return S_OK;
-    HRESULT hr = CKInterface::Update(dt);
-    if (FAILED(hr)) {
-        LogDXError(".\\KLoadGame", 88, hr);
-        return hr;
+void CKLoadGame::OnRelease(const std::string& window) {
+    if (window == "menu") {
+        g_CommandManager.PostCommand("return_interface", "", Position(), 0);
+        return;
     }
-    screens::ForEachMouseUp([this](const std::string& window) {
-        const std::string position = screens::MousePositionText(this);
-        if (window == "menu") {
-            g_CommandManager.PostCommand("return_interface", "", position, 0);
-            return;
-        }
-        // Only the eleven level boxes choose a level.
-        const int level = ParseLevelSlot(window);
-        if (level == 0) return;
-        g_CurrentLevel = level - 1;
-        g_CommandManager.PostCommand("change_interface", "select_level", position, 0);
-    });
-    return hr;
+    // Only the eleven level boxes choose a level.
+    const int level = ParseLevelSlot(window);
+    if (level == 0) return;
+    g_CurrentLevel = level - 1;
+    g_CommandManager.PostCommand("change_interface", "select_level", Position(), 0);
 }

@@ -6,35 +6,58 @@
 #include "engine/audio/KMusic.h"
 #include "engine/core/KCommandManager.h"
 #include "engine/core/KConfig.h"
-#include "engine/core/KLog.h"
 #include "engine/ui/KWindow.h"
-#include "game/screens/KScreenFile.h"
 
 namespace {
-void StepDown(float& value) {
-    value = value - CKOptions::kStep;
-    if (value < 0.0f) value = 0.0f;
+// A button of the screen: the setting it changes, by how much, and what it
+// draws again afterwards. A slider setting moves by `step` and is held at
+// the end it moves towards (a value read from the file beyond the other
+// end stays there); a tick box (no slider setting) flips its flag.
+struct OptionButton {
+    const char* window;
+    float ConfigBlock::*slider;
+    int32_t ConfigBlock::*flag;
+    float step;
+    void (CKOptions::*redraw)();
+};
+constexpr float kDown = -CKOptions::kStep;
+constexpr float kUp = CKOptions::kStep;
+constexpr OptionButton kButtons[] = {
+    {"invert_y", nullptr, &ConfigBlock::TwoPlayers, 0.0f, &CKOptions::DrawMarks},
+    {"invert_y2", nullptr, &ConfigBlock::TwoPlayers, 0.0f, &CKOptions::DrawMarks},
+    {"control", nullptr, &ConfigBlock::UseMouse, 0.0f, &CKOptions::DrawMarks},
+    {"control2", nullptr, &ConfigBlock::UseMouse, 0.0f, &CKOptions::DrawMarks},
+    {"min_sound", &ConfigBlock::SoundVolume, nullptr, kDown, &CKOptions::DrawSoundSlider},
+    {"max_sound", &ConfigBlock::SoundVolume, nullptr, kUp, &CKOptions::DrawSoundSlider},
+    {"min_music", &ConfigBlock::MusicVolume, nullptr, kDown, &CKOptions::DrawMusicSlider},
+    {"max_music", &ConfigBlock::MusicVolume, nullptr, kUp, &CKOptions::DrawMusicSlider},
+    {"min_blur", &ConfigBlock::Mouse, nullptr, kDown, &CKOptions::DrawMouseSlider},
+    {"max_blur", &ConfigBlock::Mouse, nullptr, kUp, &CKOptions::DrawMouseSlider},
+};
+
+void Press(const OptionButton& button) {
+    if (!button.slider) {
+        int32_t& flag = g_Config.*button.flag;
+        flag = flag == 0 ? 1 : 0;
+        return;
+    }
+    float& value = g_Config.*button.slider;
+    value = value + button.step;
+    if (button.step < 0.0f && value < 0.0f) value = 0.0f;
+    if (button.step > 0.0f && value > 1.0f) value = 1.0f;
 }
-void StepUp(float& value) {
-    value = value + CKOptions::kStep;
-    if (value > 1.0f) value = 1.0f;
-}
-void Toggle(int32_t& value) { value = value == 0 ? 1 : 0; }
 }  // namespace
 
-CKOptions::CKOptions() = default;
+CKOptions::CKOptions() : CKMenuScreen(".\\KOptions", 95, "options.int") {}
 CKOptions::~CKOptions() = default;
 
-HRESULT CKOptions::Init() {
-    screens::LoadScreenFile(this, "options.int");
-    SetCursor("normal");
+void CKOptions::OnLoaded() {
     DrawMusicSlider();
     DrawMouseSlider();
     // The sound slider shows the saved volume from the start too; only its
     // segments are drawn, the sound volume itself is not touched here.
     DrawSlider("ss", g_Config.SoundVolume);
     DrawMarks();
-    return S_OK;
 }
 
 int CKOptions::SegmentCount(float value) {
@@ -79,41 +102,16 @@ void CKOptions::DrawMarks() {
     if (CKWindow* w = GetWindow("invert_y_mark")) w->SetVisible(g_Config.TwoPlayers != 0);
 }
 
-HRESULT CKOptions::Update(float dt) {
-    if (!IsVisible()) return S_OK;
-    HRESULT hr = CKInterface::Update(dt);
-    if (FAILED(hr)) {
-        LogDXError(".\\KOptions", 95, hr);
-        return hr;
+void CKOptions::OnRelease(const std::string& window) {
+    if (window == "menu") {
+        g_CommandManager.PostCommand("return_interface", "", Position(), 0);
+        return;
     }
-    screens::ForEachMouseUp([this](const std::string& window) {
-        if (window == "menu") {
-            g_CommandManager.PostCommand("return_interface", "", screens::MousePositionText(this), 0);
-        } else if (window == "invert_y" || window == "invert_y2") {
-            Toggle(g_Config.TwoPlayers);
-            DrawMarks();
-        } else if (window == "control" || window == "control2") {
-            Toggle(g_Config.UseMouse);
-            DrawMarks();
-        } else if (window == "min_sound") {
-            StepDown(g_Config.SoundVolume);
-            DrawSoundSlider();
-        } else if (window == "max_sound") {
-            StepUp(g_Config.SoundVolume);
-            DrawSoundSlider();
-        } else if (window == "min_music") {
-            StepDown(g_Config.MusicVolume);
-            DrawMusicSlider();
-        } else if (window == "max_music") {
-            StepUp(g_Config.MusicVolume);
-            DrawMusicSlider();
-        } else if (window == "min_blur") {
-            StepDown(g_Config.Mouse);
-            DrawMouseSlider();
-        } else if (window == "max_blur") {
-            StepUp(g_Config.Mouse);
-            DrawMouseSlider();
+    for (const OptionButton& button : kButtons) {
+        if (window == button.window) {
+            Press(button);
+            (this->*button.redraw)();
+            return;
         }
-    });
-    return hr;
+    }
 }

@@ -3,9 +3,9 @@
 #pragma once
 #include <string>
 
-#include "engine/ui/KInterface.h"
+#include "game/screens/KMenuScreen.h"
 
-class CKOptions : public CKInterface {
+class CKOptions : public CKMenuScreen {
 public:
     // One slider step, in single precision.
     static constexpr float kStep = 1.0f / 6.0f;
@@ -13,8 +13,6 @@ public:
 
     CKOptions();
     ~CKOptions() override;
-    HRESULT Init() override;
-    HRESULT Update(float dt) override;
 
     void DrawSoundSlider();
     void DrawMusicSlider();
@@ -26,6 +24,11 @@ public:
     // Segments shown for a value: none for exactly 0.0, else 1 + the whole
     // part of 5.5 x v, at most 6.
     static int SegmentCount(float value);
+
+protected:
+    // Every slider and tick box drawn as the settings stand.
+    void OnLoaded() override;
+    void OnRelease(const std::string& window) override;
 
 private:
     void DrawSlider(const char* prefix, float value);

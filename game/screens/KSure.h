@@ -1,14 +1,16 @@
 // The pause dialog of a running level: resume, end the game or open the
 // options.
 #pragma once
-#include "engine/ui/KInterface.h"
+#include "game/screens/KMenuScreen.h"
 
-class CKSure : public CKInterface {
+class CKSure : public CKMenuScreen {
 public:
     CKSure();
     ~CKSure() override;
-    HRESULT Init() override;
+
+protected:
     // Runs on the frame clock whatever it is given, and holds the level
     // still while shown.
-    HRESULT Update(float dt) override;
+    float WindowDelta(float dt) override;
+    void OnRelease(const std::string& window) override;
 };
