@@ -3,7 +3,7 @@
 #
 #   bash tools/perf.sh [--build DIR] [--runs N] [--seconds S] [--level] [--fullscreen]
 #
-# Builds nothing: DIR (default build/release) must hold game/play/astralheron.
+# Builds nothing: DIR (default build/release) must hold game/app/astralheron.
 # Each run starts the game on a private Xvfb (1280x1024x24, Mesa llvmpipe) in
 # a scratch copy of data/, skips the start-up picture with a key, waits for
 # the main menu to settle and measures S seconds (default 5) of it; with
@@ -36,7 +36,7 @@ while [ $# -gt 0 ]; do
     *) echo "usage: bash tools/perf.sh [--build DIR] [--runs N] [--seconds S] [--level] [--fullscreen]" >&2; exit 2 ;;
   esac
 done
-GAME=$ROOT/$BUILD/game/play/astralheron
+GAME=$ROOT/$BUILD/game/app/astralheron
 [ -x "$GAME" ] || { echo "no game binary at $GAME (build it first)" >&2; exit 1; }
 for tool in Xvfb xdotool xeyes cc; do
   command -v $tool >/dev/null || { echo "needs $tool" >&2; exit 1; }

@@ -46,7 +46,7 @@ case "${1:-}" in
     configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF -DQM_BENCH=OFF
     # The game reads Data\... and writes quillmar.cfg, quillmar.log and
     # Data\records.dat relative to its working directory.
-    cd "$ROOT" && exec "$ROOT/build/release/game/play/astralheron"
+    cd "$ROOT" && exec "$ROOT/build/release/game/app/astralheron"
     ;;
   test)
     install_missing "${PACKAGES_BUILD[@]}" "${PACKAGES_TEST[@]}"

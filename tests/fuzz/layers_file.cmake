@@ -1,1 +1,1 @@
-qm_add_fuzzer(layers_file SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/layers_file.cpp LIBS qm_play qm_screens qm_app)
+qm_add_fuzzer(layers_file SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/layers_file.cpp LIBS qm_play)

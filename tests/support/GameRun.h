@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "game/play/Game.h"
+#include "game/app/Game.h"
 #include "tests/support/Pilot.h"
 
 class GameRun {

@@ -26,7 +26,7 @@
 #include "engine/core/KFile.h"
 #include "engine/graphics/KGraphics.h"
 #include "engine/ui/KWindow.h"
-#include "game/play/Game.h"
+#include "game/app/Game.h"
 #include "game/play/KBonus.h"
 #include "game/play/KEnemyWave.h"
 #include "game/play/KShip.h"

@@ -1,7 +1,7 @@
 // Player control: the fly-in, arrival and transformation states, keyboard
 // and mouse steering with the screen clamp, the device of each player, the
 // fire flags and the wingmen's orbit centre.
-#include "game/play/Game.h"
+#include "game/app/Game.h"
 #include "tests/game/play/ShipTestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game/play/Game.h"
+#include "game/app/Game.h"
 
 #include <cmath>
 #include <cstdio>

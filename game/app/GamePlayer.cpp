@@ -10,7 +10,7 @@
 #include "engine/core/KCommandManager.h"
 #include "engine/core/KConfig.h"
 #include "engine/core/KParser.h"
-#include "game/play/Game.h"
+#include "game/app/Game.h"
 #include "game/play/KShip.h"
 #include "game/play/KWorld.h"
 

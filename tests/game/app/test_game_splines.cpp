@@ -13,7 +13,7 @@
 #include "engine/core/KConfig.h"
 #include "engine/core/KLog.h"
 #include "engine/graphics/KSpline.h"
-#include "game/play/Game.h"
+#include "game/app/Game.h"
 #include "tests/TestFiles.h"
 
 namespace fs = std::filesystem;

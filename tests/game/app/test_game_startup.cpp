@@ -17,7 +17,7 @@
 #include "engine/core/KCommandManager.h"
 #include "engine/core/KConfig.h"
 #include "engine/graphics/KGraphics.h"
-#include "game/play/Game.h"
+#include "game/app/Game.h"
 #include "game/play/KWorld.h"
 #include "game/screens/KCredits.h"
 #include "game/screens/KGameInterface.h"

@@ -1,7 +1,7 @@
 // The process entry: what WinMain does on Windows.
 #include "engine/core/KArchive.h"
 #include "engine/core/KLog.h"
-#include "game/play/Game.h"
+#include "game/app/Game.h"
 #include "platform/system/Win32Window.h"
 
 int main() {

@@ -16,7 +16,7 @@
 #include "engine/core/KLog.h"
 #include "engine/loader/KLoader.h"
 #include "engine/ui/KWindow.h"
-#include "game/play/Game.h"
+#include "game/app/Game.h"
 #include "game/play/KWorld.h"
 #include "game/screens/KAuthors.h"
 #include "game/screens/KCredits.h"
