@@ -8,106 +8,38 @@ import os
 import re
 import struct
 
+import deffiles
+
 INTERFACE = os.path.join("interface", "640x480")
 
 
-class Values:
-    """The values of a game data file in order, read as the game reads
-    them: a line holding "//" is dropped, blank lines are skipped, the value
-    is what follows the first colon, trimmed."""
-
-    def __init__(self, path):
-        with open(path, "rb") as f:
-            text = f.read().decode("latin-1")
-        self.values = []
-        for line in text.split("\n"):
-            if "//" in line:
-                continue
-            line = line.strip()
-            if line:
-                self.values.append(line.split(":", 1)[1].strip() if ":" in line else "")
-        self.pos = 0
-
-    def text(self):
-        v = self.values[self.pos] if self.pos < len(self.values) else ""
-        self.pos += 1
-        return v
-
-    def int(self):
-        m = re.match(r"\s*[-+]?\d+", self.text())
-        return int(m.group(0)) if m else 0
-
-    def float(self):
-        try:
-            return float(self.text())
-        except ValueError:
-            return 0.0
-
-    def point(self):
-        parts = self.text().split()
-        return tuple(float(p) for p in (parts + ["0", "0"])[:2])
-
-
 def implied_templates(data):
-    """{"ships.int": names, "backs.int": names} that the data files imply."""
+    """{"ships.int": names, "backs.int": names} that the data files imply,
+    read from the files as the game reads them."""
     names = set()
     frames = {}          # engine template id -> highest frame count asked for
 
     def engine(sprite_id, count):
         frames[sprite_id] = max(frames.get(sprite_id, 0), count)
 
-    v = Values(os.path.join(data, "ships.txt"))
-    for _ in range(v.int()):
-        sid = v.int()
+    for sid, ship in deffiles.read(data, "ships.txt").items():
         names.add("ship%d" % sid)
-        for _ in range(v.int()):
-            v.int(), v.point(), v.point()
-        for _ in range(4):
-            v.float()
-        v.int(), v.int()
-        for _ in range(v.int()):
-            spr, count = v.int(), v.int()
-            v.point(), v.float()
-            engine(spr, count)
-        for _ in range(v.int()):
-            v.point(), v.float()
-    v = Values(os.path.join(data, "weapons.txt"))
-    for _ in range(v.int()):
-        wid = v.int()
+        for sprite in ship["sprites"]:
+            engine(sprite["sprite"], sprite["frames"])
+    for wid, weapon in deffiles.read(data, "weapons.txt").items():
         names.add("bullet%d" % wid)
-        v.float(), v.float(), v.float()
-        _hit, spr, count = v.int(), v.int(), v.int()
-        v.point(), v.float()
-        engine(spr, count)
-        if v.int() != -1:
-            v.int()
+        engine(weapon["sprite"], weapon["frames"])
     for spr, count in frames.items():
         names.update("engine%d_%d" % (spr, f) for f in range(count))
     names.update("shield%d_%d" % (s, f) for s in range(4) for f in range(6))
-    v = Values(os.path.join(data, "bonus.txt"))
-    for _ in range(v.int()):
-        bid, count = v.int(), v.int()
-        v.float(), v.float(), v.float(), v.float()
-        names.update("bonus%d_%d" % (bid, f) for f in range(count))
-    v = Values(os.path.join(data, "boom.txt"))
-    for _ in range(v.int()):
-        bid, count = v.int(), v.int()
-        v.float(), v.int()
-        names.update("boom%d_%d" % (bid, f) for f in range(count))
-    v = Values(os.path.join(data, "corpse.txt"))
-    for _ in range(v.int()):
-        cid, count = v.int(), v.int()
-        v.float(), v.float(), v.int(), v.int(), v.float(), v.int()
-        names.update("corpse%d_%d" % (cid, f) for f in range(count))
+    for prefix, rel in (("bonus", "bonus.txt"), ("boom", "boom.txt"), ("corpse", "corpse.txt")):
+        for rid, record in deffiles.read(data, rel).items():
+            names.update("%s%d_%d" % (prefix, rid, f) for f in range(record["frames"]))
     names.update(("grav", "info"))
     backs = set()
-    v = Values(os.path.join(data, "layers.txt"))
-    for _ in range(v.int()):
-        v.int()
-        for _ in range(v.int()):
-            name = v.text()
-            v.float()
-            backs.update((name, name + "_1"))
+    for layers in deffiles.read(data, "layers.txt").values():
+        for layer in layers["layers"]:
+            backs.update((layer["window"], layer["window"] + "_1"))
     return {"ships.int": names, "backs.int": backs}
 
 
