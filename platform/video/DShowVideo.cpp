@@ -1,16 +1,15 @@
-// Multimedia streaming and DirectDraw surfaces on FFmpeg: libavformat reads
-// the film, libavcodec decodes its video stream and libswscale converts each
-// frame into the pixel format of the surface bound to the sample.
+// Multimedia streaming and DirectDraw surfaces over the film decoder: the
+// stream keeps the film's clock and hands each frame that is due to the
+// surface bound to the sample; the film's sound, when asked for, plays
+// through a FilmSoundPlayer that starts, stops and rewinds with the picture.
 #include "platform/video/DShowVideo.h"
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <vector>
+#include "platform/audio/FilmSoundPlayer.h"
+#include "platform/video/FilmDecoder.h"
 #include "platform/system/DShowInternal.h"
 #include "platform/system/DXErr.h"
 #include "platform/system/RefCounted.h"
@@ -50,16 +49,20 @@ double Now() { return g_VideoClock ? g_VideoClock() : SteadySeconds(); }
 
 PlatformDirectDrawCreateFn g_DirectDrawFactory = nullptr;
 
-// The pixel format of a surface, as FFmpeg names it; AV_PIX_FMT_NONE when
-// we do not convert into it.
-AVPixelFormat SurfacePixelFormat(const DDPIXELFORMAT& pf) {
-    if (!(pf.dwFlags & DDPF_RGB)) return AV_PIX_FMT_NONE;
+// The layout frames are converted into for a surface of this pixel
+// format; false when frames cannot be converted into it.
+bool SurfaceLayout(const DDPIXELFORMAT& pf, FilmPixels* layout) {
+    if (!(pf.dwFlags & DDPF_RGB)) return false;
     if (pf.dwRGBBitCount == 32 && pf.dwRBitMask == 0x00FF0000 && pf.dwGBitMask == 0x0000FF00 &&
-        pf.dwBBitMask == 0x000000FF)
-        return AV_PIX_FMT_BGR0;  // X8R8G8B8 in memory order B, G, R, X
-    if (pf.dwRGBBitCount == 16 && pf.dwRBitMask == 0xF800 && pf.dwGBitMask == 0x07E0 && pf.dwBBitMask == 0x001F)
-        return AV_PIX_FMT_RGB565LE;
-    return AV_PIX_FMT_NONE;
+        pf.dwBBitMask == 0x000000FF) {
+        *layout = FilmPixels::Bgr0;
+        return true;
+    }
+    if (pf.dwRGBBitCount == 16 && pf.dwRBitMask == 0xF800 && pf.dwGBitMask == 0x07E0 && pf.dwBBitMask == 0x001F) {
+        *layout = FilmPixels::Rgb565;
+        return true;
+    }
+    return false;
 }
 
 DDPIXELFORMAT Rgb32Format() {
@@ -160,7 +163,8 @@ public:
             desc->dwHeight == 0 || desc->dwWidth > 8192 || desc->dwHeight > 8192)
             return DDERR_INVALIDPARAMS;
         DDPIXELFORMAT pf = (desc->dwFlags & DDSD_PIXELFORMAT) ? desc->ddpfPixelFormat : Rgb32Format();
-        if (SurfacePixelFormat(pf) == AV_PIX_FMT_NONE) return DDERR_INVALIDPIXELFORMAT;
+        FilmPixels layout;
+        if (!SurfaceLayout(pf, &layout)) return DDERR_INVALIDPIXELFORMAT;
         *surface = new Surface(desc->dwWidth, desc->dwHeight, pf);
         return DD_OK;
     }
@@ -184,11 +188,7 @@ public:
     HRESULT get_Duration(REFTIME* length) override;
     HRESULT put_CurrentPosition(REFTIME time) override;
     HRESULT get_CurrentPosition(REFTIME* time) override;
-    HRESULT put_Volume(long volume) override {
-        if (volume < -10000 || volume > 0) return E_INVALIDARG;
-        m_Volume = volume;
-        return S_OK;
-    }
+    HRESULT put_Volume(long volume) override;
     HRESULT get_Volume(long* volume) override {
         if (!volume) return E_POINTER;
         *volume = m_Volume;
@@ -237,8 +237,10 @@ public:
         if (!m_Initialized) return CO_E_NOTINITIALIZED;
         if (state == STREAMSTATE_RUN && m_State != STREAMSTATE_RUN) {
             m_RunStart = Now();
+            if (m_Sound) m_Sound->Run();
         } else if (state == STREAMSTATE_STOP && m_State == STREAMSTATE_RUN) {
             m_StartPosition = StreamTime();
+            if (m_Sound) m_Sound->Stop();
         }
         m_State = state;
         return S_OK;
@@ -250,61 +252,46 @@ public:
     }
 
     // ---- for the video stream, its sample and the graph
-    bool IsOpen() const { return m_Format != nullptr; }
+    bool IsOpen() const { return m_Picture != nullptr; }
     STREAM_STATE State() const { return m_State; }
-    int Width() const { return m_Codec ? m_Codec->width : 0; }
-    int Height() const { return m_Codec ? m_Codec->height : 0; }
-    double Duration() const {
-        if (!m_Format) return 0.0;
-        AVStream* s = m_Format->streams[m_VideoIndex];
-        if (s->duration != AV_NOPTS_VALUE) return (double)s->duration * av_q2d(s->time_base);
-        if (m_Format->duration != AV_NOPTS_VALUE) return (double)m_Format->duration / AV_TIME_BASE;
-        return 0.0;
-    }
+    int Width() const { return m_Picture ? m_Picture->Width() : 0; }
+    int Height() const { return m_Picture ? m_Picture->Height() : 0; }
+    double Duration() const { return m_Picture ? m_Picture->Duration() : 0.0; }
     double StreamTime() const {
         if (m_State != STREAMSTATE_RUN) return m_StartPosition;
         return m_StartPosition + std::max(0.0, Now() - m_RunStart);
     }
     HRESULT Seek(double seconds);
     HRESULT UpdateSurface(Surface* surface);
+    void SetSoundVolume(long volume) {
+        m_SoundVolume = volume;
+        if (m_Sound) m_Sound->SetVolume(volume);
+    }
 
 private:
-    bool DecodeNext();
-    void CloseFile() {
-        av_frame_free(&m_Next);
-        av_packet_free(&m_Packet);
-        avcodec_free_context(&m_Codec);
-        if (m_Format) avformat_close_input(&m_Format);
-        sws_freeContext(m_Scaler);
-        m_Scaler = nullptr;
+    // Decodes the frame after the one shown into the m_Next fields.
+    void DecodeNext() {
+        m_HaveNext = m_Picture->Decode(&m_NextTime);
+        if (!m_HaveNext) m_DecoderEnd = true;
     }
 
     StreamGraph m_Graph;
     bool m_Initialized = false;
     bool m_HasVideoStream = false;
+    bool m_WantSound = false;  // the film's sound goes to the default output
+    long m_SoundVolume = 0;
     VideoStream* m_Video = nullptr;
     STREAM_STATE m_State = STREAMSTATE_STOP;
     double m_RunStart = 0.0;
     double m_StartPosition = 0.0;
 
-    AVFormatContext* m_Format = nullptr;
-    AVCodecContext* m_Codec = nullptr;
-    AVPacket* m_Packet = nullptr;
-    AVFrame* m_Next = nullptr;  // decoded, not yet shown
-    bool m_HaveNext = false;
-    double m_NextTime = 0.0;
-    double m_LastTime = -1.0;
-    // The time a frame that carries none is given: the one after the last
-    // frame decoded, or where decoding (re)started. A decoder that holds
-    // frames back (H.264 in AVI) hands the first ones out without a time
-    // after a rewind.
-    double m_UntimedNext = 0.0;
-    double m_FrameDuration = 0.04;
-    double m_StartTime = 0.0;
-    bool m_InputEnd = false;
+    std::unique_ptr<FilmPicture> m_Picture;
+    std::unique_ptr<FilmSoundPlayer> m_Sound;
+    bool m_HaveNext = false;   // a frame is decoded and waits for its time
+    double m_NextTime = 0.0;   // that frame's time
+    double m_LastTime = -1.0;  // the time of the frame shown last, -1 before the first
     bool m_DecoderEnd = false;
-    int m_VideoIndex = -1;
-    SwsContext* m_Scaler = nullptr;
+    double m_FrameDuration = 0.04;
 
     friend class VideoStream;
 };
@@ -337,6 +324,12 @@ HRESULT StreamGraph::get_Duration(REFTIME* length) {
     return S_OK;
 }
 HRESULT StreamGraph::put_CurrentPosition(REFTIME time) { return m_Owner->Seek(time); }
+HRESULT StreamGraph::put_Volume(long volume) {
+    if (volume < -10000 || volume > 0) return E_INVALIDARG;
+    m_Volume = volume;
+    m_Owner->SetSoundVolume(volume);
+    return S_OK;
+}
 HRESULT StreamGraph::get_CurrentPosition(REFTIME* time) {
     if (!time) return E_POINTER;
     if (!m_Owner->IsOpen()) return VFW_E_NOT_CONNECTED;
@@ -424,7 +417,8 @@ private:
 };
 
 MultiMediaStream::~MultiMediaStream() {
-    CloseFile();
+    m_Sound.reset();
+    m_Picture.reset();
     delete m_Video;
 }
 
@@ -443,8 +437,10 @@ HRESULT MultiMediaStream::AddMediaStream(IComUnknown* streamObject, const MSPID*
         return S_OK;
     }
     if (*purpose == MSPID_PrimaryAudio) {
-        // The film's own sound track is not played on this platform; the
-        // stream is accepted so that a film with sound still opens.
+        // The sound is played, not handed out: it needs the default
+        // renderer. A film without a sound track still opens.
+        if (!(flags & AMMSF_ADDDEFAULTRENDERER)) return E_NOTIMPL;
+        m_WantSound = true;
         return S_OK;
     }
     return MS_E_NOSTREAM;
@@ -453,46 +449,25 @@ HRESULT MultiMediaStream::AddMediaStream(IComUnknown* streamObject, const MSPID*
 HRESULT MultiMediaStream::OpenFile(LPCWSTR file, DWORD) {
     if (!m_Initialized) return CO_E_NOTINITIALIZED;
     if (!file) return E_POINTER;
-    if (m_Format) return VFW_E_WRONG_STATE;
+    if (m_Picture) return VFW_E_WRONG_STATE;
+    const FilmDecoderApi* decoder = PlatformFilmDecoder();
+    if (!decoder) return VFW_E_CANNOT_RENDER;
     std::string path = MapPath(PlatformWideToUtf8(file));
-    if (avformat_open_input(&m_Format, path.c_str(), nullptr, nullptr) < 0) {
-        m_Format = nullptr;
-        FILE* probe = std::fopen(path.c_str(), "rb");
-        if (!probe) return VFW_E_NOT_FOUND;
-        std::fclose(probe);
-        return VFW_E_UNSUPPORTED_STREAM;
-    }
-    HRESULT hr = S_OK;
-    const AVCodec* decoder = nullptr;
-    if (avformat_find_stream_info(m_Format, nullptr) < 0) hr = VFW_E_INVALID_FILE_FORMAT;
-    if (SUCCEEDED(hr)) {
-        m_VideoIndex = av_find_best_stream(m_Format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-        if (m_VideoIndex < 0 || !decoder) hr = VFW_E_CANNOT_RENDER;
-    }
-    if (SUCCEEDED(hr)) {
-        AVStream* s = m_Format->streams[m_VideoIndex];
-        m_Codec = avcodec_alloc_context3(decoder);
-        if (!m_Codec || avcodec_parameters_to_context(m_Codec, s->codecpar) < 0) hr = E_OUTOFMEMORY;
-        else {
-            m_Codec->thread_count = 1;
-            if (avcodec_open2(m_Codec, decoder, nullptr) < 0) hr = VFW_E_CANNOT_RENDER;
-        }
-        if (SUCCEEDED(hr) && (m_Codec->width <= 0 || m_Codec->height <= 0 || m_Codec->width > 8192 ||
-                              m_Codec->height > 8192))
-            hr = VFW_E_INVALID_FILE_FORMAT;
-        if (SUCCEEDED(hr)) {
-            AVRational rate = av_guess_frame_rate(m_Format, s, nullptr);
-            if (rate.num > 0 && rate.den > 0) m_FrameDuration = av_q2d(av_inv_q(rate));
-            m_StartTime = s->start_time != AV_NOPTS_VALUE ? (double)s->start_time * av_q2d(s->time_base) : 0.0;
-            m_Packet = av_packet_alloc();
-            m_Next = av_frame_alloc();
-            if (!m_Packet || !m_Next) hr = E_OUTOFMEMORY;
+    FilmError error = FilmError::None;
+    m_Picture.reset(decoder->openPicture(path.c_str(), &error));
+    if (!m_Picture) {
+        switch (error) {
+            case FilmError::NotFound: return VFW_E_NOT_FOUND;
+            case FilmError::Unsupported: return VFW_E_UNSUPPORTED_STREAM;
+            case FilmError::InvalidFormat: return VFW_E_INVALID_FILE_FORMAT;
+            case FilmError::OutOfMemory: return E_OUTOFMEMORY;
+            default: return VFW_E_CANNOT_RENDER;
         }
     }
-    if (FAILED(hr)) {
-        CloseFile();
-        m_VideoIndex = -1;
-        return hr;
+    m_FrameDuration = m_Picture->FrameDuration();
+    if (m_WantSound) {
+        m_Sound = std::make_unique<FilmSoundPlayer>(*decoder, path);
+        m_Sound->SetVolume(m_SoundVolume);
     }
     m_State = STREAMSTATE_STOP;
     m_StartPosition = 0.0;
@@ -508,100 +483,39 @@ HRESULT MultiMediaStream::GetMediaStream(REFMSPID purpose, IMediaStream** stream
     return S_OK;
 }
 
-// Decodes the next frame into m_Next; false at the end of the film.
-bool MultiMediaStream::DecodeNext() {
-    m_HaveNext = false;
-    while (!m_DecoderEnd) {
-        int r = avcodec_receive_frame(m_Codec, m_Next);
-        if (r == 0) {
-            int64_t pts = m_Next->best_effort_timestamp;
-            AVStream* s = m_Format->streams[m_VideoIndex];
-            double t = pts != AV_NOPTS_VALUE ? (double)pts * av_q2d(s->time_base) - m_StartTime : m_UntimedNext;
-            m_NextTime = t;
-            m_UntimedNext = t + m_FrameDuration;
-            m_HaveNext = true;
-            return true;
-        }
-        if (r == AVERROR_EOF) {
-            m_DecoderEnd = true;
-            break;
-        }
-        if (r != AVERROR(EAGAIN)) {
-            // A broken frame ends the film rather than the program.
-            m_DecoderEnd = true;
-            break;
-        }
-        if (m_InputEnd) {
-            avcodec_send_packet(m_Codec, nullptr);
-            continue;
-        }
-        int rr = av_read_frame(m_Format, m_Packet);
-        if (rr < 0) {
-            m_InputEnd = true;
-            avcodec_send_packet(m_Codec, nullptr);
-            continue;
-        }
-        if (m_Packet->stream_index == m_VideoIndex) avcodec_send_packet(m_Codec, m_Packet);
-        av_packet_unref(m_Packet);
-    }
-    return false;
-}
-
 HRESULT MultiMediaStream::Seek(double seconds) {
-    if (!m_Format) return VFW_E_NOT_CONNECTED;
+    if (!m_Picture) return VFW_E_NOT_CONNECTED;
     if (!(seconds >= 0.0)) return E_INVALIDARG;
-    AVStream* s = m_Format->streams[m_VideoIndex];
-    int64_t ts = (int64_t)((seconds + m_StartTime) / av_q2d(s->time_base));
-    m_UntimedNext = seconds;
-    if (av_seek_frame(m_Format, m_VideoIndex, ts, AVSEEK_FLAG_BACKWARD) < 0) {
-        // Without an index, reading from the start is the reliable way back.
-        if (avformat_seek_file(m_Format, m_VideoIndex, INT64_MIN, 0, 0, 0) < 0) return E_FAIL;
-        m_UntimedNext = 0.0;
-    }
-    avcodec_flush_buffers(m_Codec);
-    m_InputEnd = false;
+    if (!m_Picture->Seek(seconds, &m_LastTime)) return E_FAIL;
     m_DecoderEnd = false;
-    m_HaveNext = false;
-    m_LastTime = -1.0;
-    // Frames before the target are decoded and dropped.
-    while (DecodeNext() && m_NextTime + 1e-6 < seconds - m_FrameDuration / 2) m_LastTime = m_NextTime;
+    DecodeNext();
+    if (m_Sound) m_Sound->Seek(seconds);
     m_StartPosition = seconds;
     m_RunStart = Now();
     return S_OK;
 }
 
 HRESULT MultiMediaStream::UpdateSurface(Surface* surface) {
-    if (!m_Format) return MS_E_NOSTREAM;
+    if (!m_Picture) return MS_E_NOSTREAM;
     if (m_State != STREAMSTATE_RUN) return MS_E_NOTRUNNING;
     double now = StreamTime();
     if (!m_HaveNext && !m_DecoderEnd) DecodeNext();
+    FilmPixels layout = FilmPixels::Bgr0;
+    SurfaceLayout(surface->Format(), &layout);
     bool shown = false;
     // Frames whose time has passed are skipped up to the last one due.
     while (m_HaveNext && (m_NextTime <= now + 1e-6 || m_LastTime < 0.0)) {
-        AVFrame* f = m_Next;
-        AVPixelFormat target = SurfacePixelFormat(surface->Format());
-        // Accurate rounding keeps YUV 4:2:0 frames off the converter's fast
-        // path, which works in blocks of eight pixels and leaves the last
-        // width mod 8 columns unwritten when the row has no room behind
-        // them; the general path writes every column, with chroma
-        // interpolated rather than repeated.
-        m_Scaler = sws_getCachedContext(m_Scaler, f->width, f->height, (AVPixelFormat)f->format,
-                                        (int)surface->Width(), (int)surface->Height(), target,
-                                        SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-        if (m_Scaler) {
-            uint8_t* dst[4] = {surface->Pixels(), nullptr, nullptr, nullptr};
-            int dstPitch[4] = {surface->Pitch(), 0, 0, 0};
-            sws_scale(m_Scaler, f->data, f->linesize, 0, f->height, dst, dstPitch);
-        }
+        m_Picture->Convert(surface->Pixels(), (int)surface->Pitch(), (int)surface->Width(), (int)surface->Height(),
+                           layout);
         shown = true;
         m_LastTime = m_NextTime;
-        av_frame_unref(m_Next);
         DecodeNext();
     }
     if (!shown && !m_HaveNext && m_DecoderEnd && now >= m_LastTime + m_FrameDuration - 1e-6)
         return MS_S_ENDOFSTREAM;
     return S_OK;
 }
+
 
 HRESULT RealDirectDrawCreate(GUID* device, IDirectDraw** draw, IComUnknown* outer) {
     if (!draw || outer) return DDERR_INVALIDPARAMS;

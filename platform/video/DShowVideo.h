@@ -4,7 +4,11 @@
 // DirectDraw surface in system memory. Each Update of a sample delivers the
 // frame whose presentation time has come (frames already late are skipped,
 // a frame not yet due keeps the previous picture), so the film runs at its
-// own speed whatever the caller's frame rate.
+// own speed whatever the caller's frame rate. A primary audio stream added
+// with the default renderer plays the film's sound track through the shared
+// OpenAL output, run, stopped and rewound with the picture and at the
+// volume given to the graph's IBasicAudio; without it nothing of the sound
+// is opened.
 #pragma once
 #include "platform/audio/DShow.h"
 #include "platform/system/DShowCom.h"

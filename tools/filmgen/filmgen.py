@@ -6,6 +6,15 @@ silver ship with beating fin-wings, glides in from the left, the title rises
 behind it, and the ship boosts away in a flash before the picture fades out.
 
     tools/filmgen/filmgen.py [output file]   (default: data/video/intro.avi)
+    tools/filmgen/filmgen.py --flashes [output file]
+                                  (default: tests/platform/data/flashes.avi)
+
+--flashes makes the small film with a sound track that the player's tests
+play: 64 x 32, 25 frames per second, 1.2 s; dark grey, but white from 0.4 to
+0.6 s and from 0.8 to 1.0 s, and exactly while it is white a 441 Hz sine at
+half scale on both channels (16-bit PCM, stereo, 22050 Hz), silence
+otherwise. The picture is MPEG-4 Part 2; the sound is stored as it is, so
+that the tests can hear its level and its onsets to the sample.
 
 The picture is composed at 480 x 240 (2:1), letterboxed into the 640 x 480
 screen and stored anamorphically at 510 x 254: the player puts it into a
@@ -192,7 +201,45 @@ def with_alpha(img, a):
     return Image.merge("RGBA", (r, g, b, al))
 
 
+FLASH_W, FLASH_H, FLASH_FPS, FLASH_FRAMES = 64, 32, 25, 30
+FLASH_RATE = 22050
+FLASHES = ((0.4, 0.6), (0.8, 1.0))
+
+
+def make_flashes(out):
+    """The test film with a sound track (see the docstring)."""
+    import tempfile
+    os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
+    lit = lambda t: any(a <= t + 1e-9 < b for a, b in FLASHES)
+    frames = bytearray()
+    for f in range(FLASH_FRAMES):
+        level = 255 if lit(f / FLASH_FPS) else 40
+        frames += bytes([level]) * (FLASH_W * FLASH_H * 3)
+    n = np.arange(int(FLASH_FRAMES / FLASH_FPS * FLASH_RATE))
+    tone = np.round(16384 * np.sin(2 * np.pi * 441 * n / FLASH_RATE))
+    on = np.array([lit(i / FLASH_RATE) for i in n])
+    mono = np.where(on, tone, 0).astype("<i2")
+    with tempfile.TemporaryDirectory() as tmp:
+        video, sound = os.path.join(tmp, "frames.raw"), os.path.join(tmp, "sound.raw")
+        with open(video, "wb") as f:
+            f.write(frames)
+        with open(sound, "wb") as f:
+            f.write(np.repeat(mono, 2).tobytes())
+        cmd = ["ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24",
+               "-s", f"{FLASH_W}x{FLASH_H}", "-r", str(FLASH_FPS), "-i", video,
+               "-f", "s16le", "-ar", str(FLASH_RATE), "-ac", "2", "-i", sound,
+               "-c:v", "mpeg4", "-q:v", "2", "-g", "25", "-pix_fmt", "yuv420p",
+               "-c:a", "pcm_s16le", "-fflags", "+bitexact", "-flags:v", "+bitexact", out]
+        if subprocess.call(cmd) != 0:
+            sys.exit("ffmpeg failed")
+    print(f"{out}: {FLASH_FRAMES} frames with sound, {os.path.getsize(out)} bytes")
+
+
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "--flashes":
+        make_flashes(sys.argv[2] if len(sys.argv) > 2 else
+                     os.path.join(os.path.dirname(__file__), "..", "..", "tests", "platform", "data", "flashes.avi"))
+        return
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "data", "video",
                                                               "intro.avi")
     os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)

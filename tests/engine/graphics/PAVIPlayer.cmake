@@ -7,3 +7,7 @@ qm_add_test(test_avi_player_display
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_avi_player_display.cpp
   LIBS qm_ui qm_graphics qm_core
   LABELS display)
+# A film with its sound, heard through OpenAL Soft's wave-file output.
+qm_add_test(test_avi_player_sound
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_avi_player_sound.cpp
+  LIBS qm_ui qm_graphics qm_core)
