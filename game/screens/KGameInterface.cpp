@@ -410,11 +410,21 @@ void CKGameInterface::HandleGameInterface() {
     }
 }
 
+bool CKGameInterface::IsFading() const {
+    if (m_Fade) return m_Fade->IsFadingIn() || m_Fade->IsFadingOut();
+    return m_MissingFadeEvent != nullptr;
+}
+
 void CKGameInterface::HandleKeyboard() {
     std::vector<CommandRecord>* list = g_CommandManager.GetCommands("keyboard");
     if (!list) return;
     for (size_t i = 0; i < list->size(); ++i) {
         if ((*list)[i].name != "esc" || (*list)[i].param != "up" || !m_GameOn) continue;
+        // A fade runs on the game's clock, which the pause stops: a pause
+        // now would freeze the picture part-way behind the dialog, and one
+        // while the game is being left would carry the stopped clock into
+        // the menus. The fade finishes first.
+        if (IsFading() || m_LeaveGamePending) continue;
         if (m_Running) {
             m_Running = false;
             g_TimeScale = 0.0f;

@@ -93,6 +93,8 @@ private:
     void HandleChangeInterface();
     void HandleReturnInterface();
     bool TakeSkip() const;
+    // The overlay is going to black or coming back from it.
+    bool IsFading() const;
 
     // The player's sound volume is kept while the loading screen and the
     // level it starts run muted; muted 0.0 never replaces it.

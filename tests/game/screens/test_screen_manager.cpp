@@ -325,6 +325,51 @@ INSTANTIATE_TEST_SUITE_P(Scores, EndOfGame,
                              return std::string(info.param.label);
                          });
 
+// Esc released while the level fades: the fade goes on to its end; a
+// pause would stop the clock that drives it.
+TEST_F(ScreenManager, EscDuringAFadeOfTheLevelDoesNotFreezeIt) {
+    const struct {
+        const char* label;
+        float after;  // seconds into the fade to the menus
+    } cases[] = {{"early", 0.05f}, {"half-way", 0.2f}, {"nearly black", 0.3f}};
+    for (const auto& c : cases) {
+        ToRunningLevel();
+        Key("esc", "up");
+        Frame();
+        Release("yes");
+        Frame();
+        RunFor(c.after);
+        Key("esc", "up");
+        Frame();
+        EXPECT_EQ(g_TimeScale, 1.0f) << c.label;
+        ASSERT_TRUE(RunUntil([&] { return FadeIdle(); }, 100)) << c.label;
+        EXPECT_EQ(g_TimeScale, 1.0f) << c.label;
+        EXPECT_FALSE(m_Gi->GetSure()->IsVisible()) << c.label;
+        EXPECT_FALSE(m_Gi->IsGameOn()) << c.label;
+        EXPECT_EQ(m_Gi->GetCurrentScreen(), static_cast<CKInterface*>(m_Gi->GetMainMenu())) << c.label;
+    }
+    // The end of a level and the reveal of the next one take no pause
+    // either; once the level shows, Esc pauses again.
+    ToRunningLevel();
+    Post("change_interface", "loading", "0,0");
+    Frame();
+    RunFor(0.1f);
+    Key("esc", "up");
+    Frame();
+    EXPECT_EQ(g_TimeScale, 1.0f);
+    ASSERT_TRUE(RunUntil([&] { return m_Gi->IsGameOn() && m_Gi->GetFade()->IsFadingOut(); }));
+    RunFor(0.1f);
+    Key("esc", "up");
+    Frame();
+    EXPECT_EQ(g_TimeScale, 1.0f);
+    ASSERT_TRUE(RunUntil([&] { return m_Gi->IsLevelShown() && FadeIdle(); }, 100));
+    EXPECT_TRUE(m_Gi->IsRunning());
+    EXPECT_FALSE(m_Gi->GetSure()->IsVisible());
+    Key("esc", "up");
+    Frame();
+    EXPECT_TRUE(m_Gi->GetSure()->IsVisible());
+}
+
 TEST_F(ScreenManager, TheHighScoreNameIsTypedAndStored) {
     ToRunningLevel();
     g_Score = 950;
