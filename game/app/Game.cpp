@@ -22,7 +22,7 @@
 #include "game/screens/KGameInterface.h"
 #include "platform/system/MsRand.h"
 
-Game::Game() = default;
+Game::Game() : m_SeenUseMouse(g_Config.UseMouse), m_SeenTwoPlayers(g_Config.TwoPlayers) {}
 
 Game::~Game() {
     // The flight paths live as long as the game object.
@@ -60,6 +60,8 @@ void Game::InitGame() {
         PresentFirstPicture();
         m_Interface->InitScreens();
     }
+    m_SeenUseMouse = g_Config.UseMouse;
+    m_SeenTwoPlayers = g_Config.TwoPlayers;
     RestartFrameClock();
     // The device was made with the value read from the settings.
     g_Config.MotionBlur = 0.0f;
@@ -80,6 +82,7 @@ HRESULT Game::Frame() {
     g_ShakeOffset = static_cast<float>(std::sin(g_TotalTime * 60.0f) * 10.0f * g_ShakeAmount);
 
     m_Input.Update();
+    FollowSettings();
 
     UpdatePlayer1(g_FrameDelta);
     if (g_Config.TwoPlayers) UpdatePlayer2(g_FrameDelta);
@@ -119,9 +122,30 @@ HRESULT Game::Frame() {
     g_Music.Update();
     g_CommandManager.Update();
 
-    if (g_Player1FlightState == 0) g_Player1FlightState = 1;
-    if (g_Config.TwoPlayers && g_Player2FlightState == 0) g_Player2FlightState = 1;
+    // A ship spawned in this frame starts flying in with the next one, with
+    // nothing left of what the device said to the ship before it.
+    if (g_Player1FlightState == kFlightSpawned) {
+        g_Player1FlightState = kFlightFlyIn;
+        ResetPlayerControl(1);
+    }
+    if (g_Config.TwoPlayers && g_Player2FlightState == kFlightSpawned) {
+        g_Player2FlightState = kFlightFlyIn;
+        ResetPlayerControl(2);
+    }
     return S_OK;
+}
+
+void Game::FollowSettings() {
+    if (g_Config.UseMouse != m_SeenUseMouse) {
+        // The keyboard's axes are no pointer target, nor the reverse.
+        ResetPlayerControl(1);
+        ResetPlayerControl(2);
+    }
+    // Leaving two-player mode during a level takes player 2 out of it;
+    // joining in the middle of one does nothing until the next game.
+    if (m_SeenTwoPlayers != 0 && g_Config.TwoPlayers == 0 && !g_InMenus) RemovePlayer(2);
+    m_SeenUseMouse = g_Config.UseMouse;
+    m_SeenTwoPlayers = g_Config.TwoPlayers;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // the order of everything in one frame, the start of a level and the
 // shutdown of the screen manager.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "engine/core/KApp.h"
@@ -58,6 +59,11 @@ public:
     void ReadPlayer2Mouse();
     void MovePlayer1ToPoint(int x, int y, float dt);
     void MovePlayer2ToPoint(int x, int y, float dt);
+    // Forgets what the player's device said last: no key held, and the
+    // pointer target on the ship (on its landing point while it flies in).
+    // Used when a ship spawns and when the control mode changes, so that
+    // nothing read for an earlier ship or the other device steers it.
+    void ResetPlayerControl(int player);
 
     float GetPlayer1X() const { return m_Player1X; }
     float GetPlayer1Y() const { return m_Player1Y; }
@@ -72,6 +78,9 @@ public:
     CKSpline* GetSpline(int i) const { return i >= 1 && i <= kSplineCount ? m_Splines[i - 1] : nullptr; }
 
 protected:
+    // Follows the settings that the options screen changes during a paused
+    // level: the control mode, and leaving two-player mode.
+    void FollowSettings();
     // What the game adds to the engine's start-up: the random seed, the
     // flight paths and the screen manager with its screens.
     void InitGame();
@@ -86,4 +95,7 @@ private:
     CKSpline* m_Splines[kSplineCount] = {};
     int m_Player1SavedType = 0;
     int m_Player2SavedType = 0;
+    // The control mode and player count the last frame ran with.
+    int32_t m_SeenUseMouse = 1;
+    int32_t m_SeenTwoPlayers = 0;
 };

@@ -200,6 +200,22 @@ void Game::ControlPlayer2(float dt) {
     }
 }
 
+void Game::ResetPlayerControl(int player) {
+    float& x = player == 2 ? m_Player2X : m_Player1X;
+    float& y = player == 2 ? m_Player2Y : m_Player1Y;
+    x = 0.0f;
+    y = 0.0f;
+    // Player 1 steers with the mouse when UseMouse is set, player 2 then
+    // with the keyboard.
+    const bool mouse = (player == 2) == (g_Config.UseMouse == 0);
+    PlayerState p = GetPlayerState(player);
+    if (!mouse || !p.ship) return;
+    const D3DXVECTOR2 pos = p.ship->GetPosition();
+    const bool arriving = p.flightState == kFlightSpawned || p.flightState == kFlightFlyIn;
+    x = arriving ? kArrivalX : pos.x;
+    y = pos.y;
+}
+
 void Game::ReadPlayer1Keys() {
     StartPlayer1Fire();
     ReadKeys(m_Player1X, m_Player1Y);

@@ -49,6 +49,9 @@ constexpr float kRespawnDelay = 2.0f;
 // Ships this far beyond an edge of the screen, moving away, have left the
 // play area for good.
 constexpr float kDepartMargin = 200.0f;
+// The level screen's white overlay: fading to white, then white.
+constexpr int kFadeToWhite = 0;
+constexpr int kFadeWhite = 3;
 constexpr float kShakePerLoss = 0.3f;
 constexpr float kMaxShake = 1.0f;
 
@@ -91,9 +94,14 @@ void UpdatePlayerSide(int player, float dt) {
             SpawnPlayer(1, player);
             screen->SetDrops(0.0f);
         } else if (player == 1 && !(g_Config.TwoPlayers && g_Player2Lives > 0)) {
-            // The game is lost; no fade here, the front end fades on its own.
-            side.respawnTimer = 0.0f;
-            PostGameOver();
+            // The game is lost: the level fades to white first, and the
+            // front end takes over from the white picture.
+            if (screen->GetFadeState() == kFadeWhite) {
+                side.respawnTimer = 0.0f;
+                PostGameOver();
+            } else if (screen->GetFadeState() != kFadeToWhite) {
+                screen->SetFadeState(kFadeToWhite);
+            }
         }
         return;
     }
@@ -214,6 +222,29 @@ void SpawnPlayer(int /*ignored*/, int player) {
 
 void ChangePlayer1Ship(int type) { ChangePlayerShip(1, type); }
 void ChangePlayer2Ship(int type) { ChangePlayerShip(2, type); }
+
+void RemovePlayer(int player) {
+    PlayerState side = GetPlayerState(player);
+    if (side.ship) DeleteShip(side.ship);
+    side.ship = nullptr;
+    DeleteShipList(side.wingmen);
+    side.lives = 0;
+    side.respawnTimer = 0.0f;
+    side.flightState = 0;
+    side.grab = 0;
+    (player == 2 ? g_Player2BeamActive : g_Player1BeamActive) = 0;
+    (player == 2 ? g_Player2CarriedMass : g_Player1CarriedMass) = 0.0f;
+    CKShipRenderer* screen = CKShipRenderer::GetInstance();
+    if (player == 2) {
+        screen->SetPlayer2Lives(0);
+        screen->SetPlayer2LifeBar(0.0f);
+        screen->ReleaseCorpses(3);
+    } else {
+        screen->SetPlayer1Lives(0);
+        screen->SetPlayer1LifeBar(0.0f);
+        screen->ReleaseCorpses(2);
+    }
+}
 
 void DeleteShipList(std::vector<CKShip*>& list) {
     for (CKShip* ship : list) DeleteShip(ship);

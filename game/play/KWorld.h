@@ -102,6 +102,10 @@ void SpawnPlayer(int ignored, int player);
 // keeping health, shield and invulnerability.
 void ChangePlayer1Ship(int type);
 void ChangePlayer2Ship(int type);
+// Takes player 1 or 2 out of a running game: the ship and wingmen go
+// without an explosion, no life is left, the head-up display shows none,
+// and wrecks the player carried fly free.
+void RemovePlayer(int player);
 void DeleteShipList(std::vector<CKShip*>& list);
 // Every enemy, wingman and player ship (not the pending enemies).
 void ClearAllShips();

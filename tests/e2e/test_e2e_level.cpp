@@ -332,17 +332,18 @@ TEST_F(LevelPlay, TheMouseFliesTheShipIntoEnemiesAndAKillScores) {
     m_SwapLog = m_Dir / "frames.txt";
     GameProcess game(m_Dir, m_SwapLog);
     StartLevel(game);
-    // The ship flies in and lands; until the pointer first moves it then
-    // heads for the top left corner and hides under the display there.
+    // The ship flies in and lands, and stays where it landed until the
+    // pointer first moves (it does not head for the corner under the
+    // display).
     WaitForBlackLevel();
-    bool landed = false, hidden = false;
-    for (int i = 0; i < 80 && !hidden; ++i) {
+    int landedFor = 0;
+    for (int i = 0; i < 80 && landedFor < 15; ++i) {
         const Blob b = Ship("mouse_arrival");
-        landed = landed || (b.count > 60 && b.minX > 100 && b.minX < 250);
-        hidden = landed && b.count < 20;
+        const bool landed = b.count > 60 && b.minX > 100 && b.minX < 250 && std::abs(b.cy - 160) < 25;
+        landedFor = landed ? landedFor + 1 : 0;
         std::this_thread::sleep_for(100ms);
     }
-    ASSERT_TRUE(hidden) << "the ship did not land and then head for the corner";
+    ASSERT_GE(landedFor, 15) << "the ship did not stay where it landed";
     // The pointer pushed into the corner, then out to (150, 150): the ship
     // follows it into the play field.
     for (int i = 0; i < 6; ++i) Motion(-100, -100);

@@ -17,6 +17,8 @@
 #include "engine/loader/KLoader.h"
 #include "engine/ui/KWindow.h"
 #include "game/app/Game.h"
+#include "game/play/KShip.h"
+#include "game/play/KShipRenderer.h"
 #include "game/play/KWorld.h"
 #include "game/screens/KAuthors.h"
 #include "game/screens/KCredits.h"
@@ -250,5 +252,60 @@ TEST_F(FirstPicture, TheLoadingAfterItIsNotPlayedAsGameTime) {
     EXPECT_NEAR(g_FrameDelta, 0.02f, 1e-4f);
     EXPECT_EQ(game.GetInterface()->GetState(), kStateDeveloperPicture);
     EXPECT_LE(game.GetInterface()->GetFade()->GetAlpha(), alpha);
+    game.Shutdown();
+}
+
+namespace {
+// A level of the real data played frame by frame, 20 ms each.
+class LevelFrames : public FirstPicture {
+protected:
+    void TearDown() override {
+        ClearAllShips();
+        CKShipRenderer::GetInstance()->Unload();
+        FirstPicture::TearDown();
+    }
+    static void Step(Game& game, int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            g_Clock += 20000;
+            game.Frame();
+        }
+    }
+    static bool HeartShown(const char* name) {
+        CKInterface* hud = CKShipRenderer::GetInstance()->GetHudScreen();
+        CKWindow* heart = hud ? hud->GetWindow(name) : nullptr;
+        return heart && heart->IsVisible();
+    }
+};
+}  // namespace
+
+TEST_F(LevelFrames, LeavingTwoPlayerModeDuringALevelTakesPlayerTwoOut) {
+    Game game;
+    g_Config.TwoPlayers = 1;
+    g_CommandManager.PostCommand("change_game_mode", "in_game2", "1", 0);
+    Step(game);
+    ASSERT_EQ(g_InMenus, 0);
+    // Both ships come in after two seconds; player 2 also has a wingman.
+    Step(game, 110);
+    ASSERT_NE(g_Player2Ship, nullptr);
+    ASSERT_NE(CreateShip(g_Player2Ship->GetType(), 2, true, false), nullptr);
+    Step(game);
+    CKShipRenderer* screen = CKShipRenderer::GetInstance();
+    const size_t windows = screen->GetWindows().size();
+    EXPECT_TRUE(HeartShown("heart0_2"));
+    // Unticked in the options of the pause dialog.
+    g_Config.TwoPlayers = 0;
+    Step(game);
+    EXPECT_EQ(g_Player2Ship, nullptr);
+    EXPECT_TRUE(g_Player2Wingmen.empty());
+    EXPECT_EQ(g_Player2Lives, 0);
+    EXPECT_FALSE(HeartShown("heart0_2"));
+    EXPECT_LT(screen->GetWindows().size(), windows);  // their windows are gone
+    EXPECT_NE(g_Player1Ship, nullptr);
+    EXPECT_TRUE(HeartShown("heart0"));
+    // Ticked again during the level: nothing comes back.
+    g_Config.TwoPlayers = 1;
+    Step(game, 150);
+    EXPECT_EQ(g_Player2Ship, nullptr);
+    EXPECT_FALSE(HeartShown("heart0_2"));
     game.Shutdown();
 }

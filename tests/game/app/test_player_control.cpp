@@ -2,6 +2,7 @@
 // and mouse steering with the screen clamp, the device of each player, the
 // fire flags and the wingmen's orbit centre.
 #include "game/app/Game.h"
+#include "platform/system/Win32Window.h"
 #include "tests/game/play/ShipTestSupport.h"
 
 namespace {
@@ -120,6 +121,14 @@ TEST_F(PlayerControl, KeysMoveAtTheShipSpeedDiagonalsIncluded) {
     EXPECT_EQ(g_Player1Ship->GetPosition(), D3DXVECTOR2(310, 180));
     EXPECT_EQ(m_Game.GetPlayer1X(), 0.0f);
     EXPECT_EQ(m_Game.GetPlayer1Y(), -1.0f);
+    // Released keys stop the ship, in that frame and after it.
+    g_CommandManager.Update();
+    Key("left", "up");
+    Key("up", "up");
+    m_Game.UpdatePlayer1(0.1f);
+    g_CommandManager.Update();
+    m_Game.UpdatePlayer1(0.1f);
+    EXPECT_EQ(g_Player1Ship->GetPosition(), D3DXVECTOR2(310, 180));
 }
 
 TEST_F(PlayerControl, TheShipStaysOnScreenAndAHugeOneSitsAtTheFarBound) {
@@ -215,6 +224,65 @@ TEST_F(PlayerControl, FireFlagsAndWingmenFollowThePlayer) {
     m_Game.MovePlayer2ToPoint(1, 1, 0.1f);
     m_Game.UpdatePlayer2(0.1f);
     EXPECT_EQ(g_Player2Ship, nullptr);
+}
+
+// Whole frames of the game: what a device said to one ship does not steer
+// the next one, nor does it carry over into the other control mode.
+class PlayerFrames : public PlayerControl {
+protected:
+    void SetUp() override {
+        PlayerControl::SetUp();
+        s_Clock = 1000000;
+        PlatformSetClock(&Clock);
+        m_Game.Frame();
+    }
+    void TearDown() override {
+        PlatformSetClock(nullptr);
+        PlayerControl::TearDown();
+    }
+    // One frame of 20 ms with the given input records.
+    void Frame(const std::vector<std::pair<std::string, std::string>>& keys = {}, const char* move = nullptr) {
+        for (const auto& [action, state] : keys) Key(action.c_str(), state.c_str());
+        if (move) g_CommandManager.PostCommand("mouse", "move", move, 0);
+        s_Clock += 20000;
+        m_Game.Frame();
+    }
+    static uint64_t Clock() { return s_Clock; }
+    static inline uint64_t s_Clock = 0;
+};
+
+TEST_F(PlayerFrames, ANewShipOrAnotherControlModeStartsFromRest) {
+    const struct {
+        const char* label;
+        int useMouse;      // the mode while the device is read
+        int changeTo;      // the mode after it (the same: a new ship spawns)
+        D3DXVECTOR2 rest;  // where the ship then stays without input
+    } cases[] = {
+        {"key held when the ship is lost", 0, 0, {200, 160}},
+        {"pointer aimed when the ship is lost", 1, 1, {200, 160}},
+        {"keys, then the mouse", 0, 1, {300, 200}},
+        {"pointer, then the keys", 1, 0, {300, 200}},
+    };
+    for (const auto& c : cases) {
+        g_Config.UseMouse = c.useMouse;
+        g_CommandManager.Clear();
+        Player(1, 0, 300, 200, kFlightPlaying);
+        Frame({{"right", "down"}, {"down", "down"}}, "600,400");
+        ASSERT_GT(g_Player1Ship->GetPosition().x, 300.0f) << c.label;
+        if (c.changeTo != c.useMouse) {
+            // The options, opened from the pause, change the mode.
+            g_Config.UseMouse = c.changeTo;
+            g_Player1Ship->SetPosition(300, 200);
+        } else {
+            // The key is released, or the pointer stays, while no ship
+            // flies; a new one spawns and comes in to land at x 200.
+            SpawnPlayer(1, 1);
+        }
+        Frame();
+        if (c.changeTo == c.useMouse) Player(1, 0, 200, 160, kFlightPlaying);
+        for (int i = 0; i < 10; ++i) Frame();
+        EXPECT_EQ(g_Player1Ship->GetPosition(), c.rest) << c.label;
+    }
 }
 
 }  // namespace

@@ -122,8 +122,13 @@ TEST(WholeLevels, TheGameIsOverTwoSecondsAfterTheLastShipIsLost) {
     g_Player1Ship->SetHealth(-1.0f);
     ASSERT_TRUE(run.RunUntil([] { return g_Player1Ship == nullptr; }, 1.0f));
     const float lost = run.GetTime();
-    ASSERT_TRUE(run.RunUntil([&] { return FadeStarted(run); }, 5.0f));
+    // The level fades to white, and the front end fades to black from the
+    // white picture.
+    ASSERT_TRUE(run.RunUntil([] { return Screen()->GetFadeState() == 0; }, 5.0f));
     EXPECT_NEAR(run.GetTime() - lost, 2.0f, 2 * GameRun::kDt);
+    ASSERT_TRUE(run.RunUntil([&] { return FadeStarted(run); }, 5.0f));
+    EXPECT_NEAR(run.GetTime() - lost, 2.5f, 3 * GameRun::kDt);
+    EXPECT_EQ(Screen()->GetFadeState(), 3);
     // Back in the menus; the level was not finished, nothing was unlocked.
     ASSERT_TRUE(run.RunUntil([] { return g_InMenus == 1; }, 5.0f));
     EXPECT_EQ(g_CurrentLevel, 0);

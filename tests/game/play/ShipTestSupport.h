@@ -43,6 +43,7 @@ inline void ResetWorld() {
     g_Player1Grab = g_Player2Grab = 0;
     g_ShakeAmount = 0.0f;
     CKShipRenderer::GetInstance()->SetFinished(false);
+    CKShipRenderer::GetInstance()->SetFadeState(1);
     MsSrand(1);
 }
 

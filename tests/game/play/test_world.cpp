@@ -133,37 +133,79 @@ TEST_F(World, PendingShipsJoinAfterTheEnemyUpdate) {
 }
 
 TEST_F(World, ALostPlayerComesBackAfterTwoSecondsForALife) {
-    g_Player1Lives = 2;
-    CKShip* p1 = CreateShip(0, 1, false, false);
-    CreateShip(14, 1, true, false);
-    Kill(p1);
-    UpdateShips(0.1f);
-    EXPECT_EQ(g_Player1Ship, nullptr);
-    EXPECT_TRUE(g_Player1Wingmen.empty());
-    EXPECT_FLOAT_EQ(g_ShakeAmount, 0.3f);
-    for (int i = 0; i < 7; ++i) UpdateShips(0.25f);
-    EXPECT_EQ(g_Player1Ship, nullptr);
-    g_Player1FlightState = 4;
-    g_Player1Grab = 1;
-    UpdateShips(0.25f);
-    ASSERT_NE(g_Player1Ship, nullptr);
-    EXPECT_EQ(g_Player1Lives, 1);
-    EXPECT_EQ(g_Player1Ship->GetType(), 3);
-    EXPECT_EQ(g_Player1Ship->GetPosition(), D3DXVECTOR2(-200, 160));
-    EXPECT_EQ(g_Player1Ship->GetDirection(), D3DXVECTOR2(1, 0));
-    EXPECT_FLOAT_EQ(g_Player1Ship->GetInvulnerability(), 2.0f);
-    EXPECT_TRUE(g_Player1Ship->IsBlinking());
-    EXPECT_EQ(g_Player1FlightState, 0);
-    EXPECT_EQ(g_Player1Grab, 0);
-    EXPECT_EQ(g_Player1RespawnTimer, 0.0f);
-    EXPECT_NE(testfiles::ReadLog().find("1111111111111\n"), std::string::npos);
+    // The last spare life gives a ship too.
+    for (int lives : {2, 1}) {
+        ResetWorld();
+        SetUp();
+        g_Player1Lives = lives;
+        CKShip* p1 = CreateShip(0, 1, false, false);
+        CreateShip(14, 1, true, false);
+        Kill(p1);
+        UpdateShips(0.1f);
+        EXPECT_EQ(g_Player1Ship, nullptr) << lives;
+        EXPECT_TRUE(g_Player1Wingmen.empty()) << lives;
+        EXPECT_FLOAT_EQ(g_ShakeAmount, 0.3f) << lives;
+        for (int i = 0; i < 7; ++i) UpdateShips(0.25f);
+        EXPECT_EQ(g_Player1Ship, nullptr) << lives;
+        g_Player1FlightState = 4;
+        g_Player1Grab = 1;
+        UpdateShips(0.25f);
+        ASSERT_NE(g_Player1Ship, nullptr) << lives;
+        EXPECT_EQ(g_Player1Lives, lives - 1);
+        EXPECT_EQ(g_Player1Ship->GetType(), 3) << lives;
+        EXPECT_EQ(g_Player1Ship->GetPosition(), D3DXVECTOR2(-200, 160)) << lives;
+        EXPECT_EQ(g_Player1Ship->GetDirection(), D3DXVECTOR2(1, 0)) << lives;
+        EXPECT_FLOAT_EQ(g_Player1Ship->GetInvulnerability(), 2.0f) << lives;
+        EXPECT_TRUE(g_Player1Ship->IsBlinking()) << lives;
+        EXPECT_EQ(g_Player1FlightState, 0) << lives;
+        EXPECT_EQ(g_Player1Grab, 0) << lives;
+        EXPECT_EQ(g_Player1RespawnTimer, 0.0f) << lives;
+        EXPECT_NE(testfiles::ReadLog().find("1111111111111\n"), std::string::npos) << lives;
+    }
 }
 
-TEST_F(World, WithoutLivesTheGameOverIsPostedEveryTwoSecondsWithoutAFade) {
-    const int fade = CKShipRenderer::GetInstance()->GetFadeState();
+// Ships a player flies before the game is lost: one for each spare life
+// (a game starts with four).
+TEST_F(World, EverySpareLifeIsAShip) {
+    const struct {
+        int lives, ships;
+    } cases[] = {{4, 4}, {1, 1}, {0, 0}};
+    CKShipRenderer* screen = CKShipRenderer::GetInstance();
+    for (const auto& c : cases) {
+        ResetWorld();
+        SetUp();
+        g_Player1Lives = c.lives;
+        int ships = 0;
+        for (int frame = 0; frame < 1000 && CountPosted("change_game_mode") == 0; ++frame) {
+            if (g_Player1Ship) {
+                ++ships;
+                Kill(g_Player1Ship);
+            }
+            UpdateShips(0.1f);
+            screen->UpdateFade(0.1f);
+        }
+        EXPECT_EQ(ships, c.ships) << c.lives;
+        EXPECT_EQ(CountPosted("change_game_mode"), 3u) << c.lives;
+    }
+}
+
+TEST_F(World, WithoutLivesTheLevelFadesToWhiteThenTheGameOverIsPostedEveryTwoSeconds) {
+    CKShipRenderer* screen = CKShipRenderer::GetInstance();
+    screen->SetFadeState(2);
     for (int i = 0; i < 7; ++i) UpdateShips(0.25f);
     EXPECT_EQ(CountPosted("change_game_mode"), 0u);
+    EXPECT_EQ(screen->GetFadeState(), 2);
+    // Two seconds without a ship: the fade to white starts, and the game
+    // is given up only once the picture is white.
     UpdateShips(0.25f);
+    EXPECT_EQ(screen->GetFadeState(), 0);
+    EXPECT_EQ(screen->GetFadeTimer(), 0.0f);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(CountPosted("change_game_mode"), 0u) << i;
+        screen->UpdateFade(0.1f);
+        UpdateShips(0.1f);
+    }
+    EXPECT_EQ(screen->GetFadeState(), 3);
     auto* list = g_CommandManager.GetCommands("change_game_mode");
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->size(), 3u);
@@ -174,10 +216,12 @@ TEST_F(World, WithoutLivesTheGameOverIsPostedEveryTwoSecondsWithoutAFade) {
     EXPECT_EQ((*list)[2].name, "in_game");
     EXPECT_EQ((*list)[2].param, "1");
     EXPECT_EQ((*list)[2].delay, 0);
-    EXPECT_EQ(CKShipRenderer::GetInstance()->GetFadeState(), fade);
     g_CommandManager.Update();
-    for (int i = 0; i < 8; ++i) UpdateShips(0.25f);
+    for (int i = 0; i < 7; ++i) UpdateShips(0.25f);
+    EXPECT_EQ(CountPosted("change_game_mode"), 0u);
+    UpdateShips(0.25f);
     EXPECT_EQ(CountPosted("change_game_mode"), 3u);
+    EXPECT_EQ(screen->GetFadeState(), 3);
 }
 
 TEST_F(World, AfterTheLevelEndedNobodyRespawnsAndTheGameIsNotLost) {
@@ -198,9 +242,14 @@ TEST_F(World, TwoPlayers) {
     CreateShip(0, 2, false, false);
     for (int i = 0; i < 30; ++i) UpdateShips(0.1f);
     EXPECT_EQ(CountPosted("change_game_mode"), 0u);
-    // Player 1 lost with no lives while player 2 flies with none: game over.
+    // Player 1 lost with no lives while player 2 flies with none: game over,
+    // after the fade to white.
     g_Player2Lives = 0;
-    UpdateShips(0.1f);
+    CKShipRenderer* screen = CKShipRenderer::GetInstance();
+    for (int i = 0; i < 6; ++i) {
+        UpdateShips(0.1f);
+        screen->UpdateFade(0.1f);
+    }
     EXPECT_EQ(CountPosted("change_game_mode"), 3u);
 }
 
