@@ -1,6 +1,7 @@
 // The OpenGL device's draws: the program for the current state (the
 // fixed-function pixel stages generated per combination of stage states),
-// the flush of the recorded state into GL, and the draw calls.
+// the draw calls and their preparation, which validates the draw and then
+// flushes the recorded state into GL group by group (D3D9Flush.cpp).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,61 +10,6 @@
 #include "platform/graphics/D3DX9Math.h"
 
 namespace qmgl {
-
-namespace {
-
-GLenum BlendToGL(DWORD b) {
-    switch (b) {
-    case D3DBLEND_ZERO: return GL_ZERO;
-    case D3DBLEND_ONE: return GL_ONE;
-    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
-    default: return GL_ONE;
-    }
-}
-
-GLenum BlendOpToGL(DWORD op) {
-    switch (op) {
-    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
-    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
-    case D3DBLENDOP_MIN: return GL_MIN;
-    case D3DBLENDOP_MAX: return GL_MAX;
-    default: return GL_FUNC_ADD;
-    }
-}
-
-GLenum CmpToGL(DWORD f) {
-    switch (f) {
-    case D3DCMP_NEVER: return GL_NEVER;
-    case D3DCMP_LESS: return GL_LESS;
-    case D3DCMP_EQUAL: return GL_EQUAL;
-    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
-    case D3DCMP_GREATER: return GL_GREATER;
-    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
-    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
-    default: return GL_ALWAYS;
-    }
-}
-
-GLenum AddressToGL(DWORD a) {
-    switch (a) {
-    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-    case D3DTADDRESS_MIRRORONCE: return GL_CLAMP_TO_EDGE;
-    default: return GL_REPEAT;
-    }
-}
-
-
-}  // namespace
 
 GLuint GLDevice::FixedVertexShader(bool preTransformed, bool lighting) {
     GLuint& shader = m_FixedVS[preTransformed ? 0 : lighting ? 2 : 1];
@@ -140,6 +86,7 @@ Program* GLDevice::GetProgram() {
     p.fixedPixel = !m_PS;
     p.genericPixel = !m_PS && (ps == m_FixedPS[0] || ps == m_FixedPS[1]);
     glUseProgram(p.id);
+    m_CurrentProgram = p.id;
     char name[32];
     for (int i = 0; i < 8; i++) {
         std::snprintf(name, sizeof name, "Sampler%d", i);
@@ -209,238 +156,21 @@ bool GLDevice::PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride, Vertex
     BindTargets();
     Program* prog = GetProgram();
     if (!prog) return false;
-    glUseProgram(prog->id);
-    const bool window = TargetIsWindow();
-    glViewport((GLint)m_Viewport.X, TargetRow((int)m_Viewport.Y, (int)m_Viewport.Height), (GLsizei)m_Viewport.Width,
-               (GLsizei)m_Viewport.Height);
-    glDepthRange(m_Viewport.MinZ, m_Viewport.MaxZ);
-
-    // Output merger. A blend that keeps every source pixel as it is costs
-    // the rasterizer a read of the target for nothing: it is left off.
-    if (m_RS[D3DRS_ALPHABLENDENABLE] && !BlendKeepsSource(vertices, stride)) {
-        glEnable(GL_BLEND);
-        if (m_RS[D3DRS_SEPARATEALPHABLENDENABLE]) {
-            glBlendFuncSeparate(BlendToGL(m_RS[D3DRS_SRCBLEND]), BlendToGL(m_RS[D3DRS_DESTBLEND]),
-                                BlendToGL(m_RS[D3DRS_SRCBLENDALPHA]), BlendToGL(m_RS[D3DRS_DESTBLENDALPHA]));
-            glBlendEquationSeparate(BlendOpToGL(m_RS[D3DRS_BLENDOP]), BlendOpToGL(m_RS[D3DRS_BLENDOPALPHA]));
-        } else {
-            glBlendFunc(BlendToGL(m_RS[D3DRS_SRCBLEND]), BlendToGL(m_RS[D3DRS_DESTBLEND]));
-            glBlendEquation(BlendOpToGL(m_RS[D3DRS_BLENDOP]));
-        }
-    } else {
-        glDisable(GL_BLEND);
+    if (prog->id != m_CurrentProgram) {
+        glUseProgram(prog->id);
+        m_CurrentProgram = prog->id;
     }
-    DWORD cw = m_RS[D3DRS_COLORWRITEENABLE];
-    bool targetAlpha = m_RenderTarget && HasAlpha(m_RenderTarget->texture->format);
-    glColorMask((cw & 1) != 0, (cw & 2) != 0, (cw & 4) != 0, (cw & 8) != 0 && targetAlpha);
-    bool depth = m_RS[D3DRS_ZENABLE] != 0 && m_DepthSurface;
-    if (depth) ClearDepthNow(m_DepthSurface);
-    if (depth) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(CmpToGL(m_RS[D3DRS_ZFUNC]));
-    } else {
-        glDisable(GL_DEPTH_TEST);
+    FlushOutputMerger(vertices, stride);
+    FlushTextures();
+    if (prog != m_UniformProgram) {
+        // What this program holds may be older than the state: compare all.
+        m_UniformProgram = prog;
+        m_Dirty |= kDirtyVertexUniforms | kDirtyPixelUniforms | kDirtyConstants;
     }
-    glDepthMask(depth && m_RS[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-    // Texture rows are stored top first, so a triangle clockwise on the
-    // Direct3D screen is counter-clockwise to GL there; the window keeps it.
-    glFrontFace(window ? GL_CW : GL_CCW);
-    if (m_RS[D3DRS_CULLMODE] == D3DCULL_NONE) {
-        glDisable(GL_CULL_FACE);
-    } else {
-        glEnable(GL_CULL_FACE);
-        glCullFace(m_RS[D3DRS_CULLMODE] == D3DCULL_CW ? GL_FRONT : GL_BACK);
-    }
-    glPolygonMode(GL_FRONT_AND_BACK, m_RS[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
-                                     : m_RS[D3DRS_FILLMODE] == D3DFILL_POINT   ? GL_POINT
-                                                                               : GL_FILL);
-
-    // Textures and samplers (samplers stay bound to their units).
-    int kinds[4] = {0, 0, 0, 0};
-    if (m_BoundGeneration != m_Ctx->textureDeletions) {
-        m_BoundGeneration = m_Ctx->textureDeletions;
-        for (GLuint& b : m_BoundUnits) b = ~0u;
-    }
-    for (int s = 0; s < D3D_MAX_STAGES; s++) {
-        GLTextureBase* t = AsGL(m_Textures[s]);
-        bool cube = t && t->target == GL_TEXTURE_CUBE_MAP;
-        GLuint flat = t && !cube ? t->id : 0, round = cube ? t->id : 0;
-        if (m_BoundUnits[s] != flat) {
-            glActiveTexture(GL_TEXTURE0 + s);
-            glBindTexture(GL_TEXTURE_2D, flat);
-            m_BoundUnits[s] = flat;
-        }
-        if (m_BoundUnits[8 + s] != round) {
-            glActiveTexture(GL_TEXTURE0 + 8 + s);
-            glBindTexture(GL_TEXTURE_CUBE_MAP, round);
-            m_BoundUnits[8 + s] = round;
-        }
-        if (s < 4) kinds[s] = t ? (cube ? 2 : 1) : 0;
-        if (m_SamplerDirty[s]) {
-            m_SamplerDirty[s] = false;
-            GLuint sm = m_Samplers[s];
-            DWORD mag = m_SS[s][D3DSAMP_MAGFILTER], min = m_SS[s][D3DSAMP_MINFILTER], mip = m_SS[s][D3DSAMP_MIPFILTER];
-            bool linMin = min != D3DTEXF_POINT && min != D3DTEXF_NONE;
-            GLenum minFilter;
-            if (mip == D3DTEXF_NONE) minFilter = linMin ? GL_LINEAR : GL_NEAREST;
-            else if (mip == D3DTEXF_POINT) minFilter = linMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-            else minFilter = linMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-            glSamplerParameteri(sm, GL_TEXTURE_MIN_FILTER, (GLint)minFilter);
-            glSamplerParameteri(sm, GL_TEXTURE_MAG_FILTER,
-                                mag == D3DTEXF_POINT || mag == D3DTEXF_NONE ? GL_NEAREST : GL_LINEAR);
-            glSamplerParameteri(sm, GL_TEXTURE_WRAP_S, (GLint)AddressToGL(m_SS[s][D3DSAMP_ADDRESSU]));
-            glSamplerParameteri(sm, GL_TEXTURE_WRAP_T, (GLint)AddressToGL(m_SS[s][D3DSAMP_ADDRESSV]));
-            glSamplerParameteri(sm, GL_TEXTURE_WRAP_R, (GLint)AddressToGL(m_SS[s][D3DSAMP_ADDRESSW]));
-            float border[4];
-            ColorToFloats(m_SS[s][D3DSAMP_BORDERCOLOR], border);
-            glSamplerParameterfv(sm, GL_TEXTURE_BORDER_COLOR, border);
-        }
-    }
-
-    // Uniforms.
-    glUniform4f(prog->Loc("qm_Viewport"), (float)m_Viewport.X, (float)m_Viewport.Y, (float)m_Viewport.Width,
-                (float)m_Viewport.Height);
-    glUniform1f(prog->Loc("qm_TargetFlip"), window ? -1.0f : 1.0f);
-    if (m_RS[D3DRS_ALPHATESTENABLE]) {
-        glUniform1i(prog->Loc("qm_AlphaFunc"), (GLint)m_RS[D3DRS_ALPHAFUNC]);
-        glUniform1i(prog->Loc("qm_AlphaRef"), (GLint)(m_RS[D3DRS_ALPHAREF] & 0xff));
-    }
-    if (!prog->fixedVertex && m_VCUsed) glUniform4fv(prog->Loc("qm_VC"), (GLsizei)m_VCUsed, m_VC);
-    if (!prog->fixedPixel && m_PCUsed) glUniform4fv(prog->Loc("qm_PC"), (GLsizei)m_PCUsed, m_PC);
-    bool pre = (m_FVF & D3DFVF_XYZRHW) != 0;
-    if (prog->fixedVertex) {
-        glUniform1i(prog->Loc("qm_HasDiffuse"), (m_FVF & D3DFVF_DIFFUSE) ? 1 : 0);
-        glUniform1i(prog->Loc("qm_HasSpecular"), (m_FVF & D3DFVF_SPECULAR) ? 1 : 0);
-        if (!pre) {
-            glUniform1i(prog->Loc("qm_HasNormal"), (m_FVF & D3DFVF_NORMAL) ? 1 : 0);
-            glUniformMatrix4fv(prog->Loc("qm_World"), 1, GL_FALSE, &m_World.m[0][0]);
-            glUniformMatrix4fv(prog->Loc("qm_View"), 1, GL_FALSE, &m_View.m[0][0]);
-            glUniformMatrix4fv(prog->Loc("qm_Projection"), 1, GL_FALSE, &m_Projection.m[0][0]);
-        }
-        if (Lit()) {
-            glUniform1i(prog->Loc("qm_ColorVertex"), m_RS[D3DRS_COLORVERTEX] ? 1 : 0);
-            glUniform4i(prog->Loc("qm_MaterialSource"), (GLint)m_RS[D3DRS_DIFFUSEMATERIALSOURCE],
-                        (GLint)m_RS[D3DRS_AMBIENTMATERIALSOURCE], (GLint)m_RS[D3DRS_SPECULARMATERIALSOURCE],
-                        (GLint)m_RS[D3DRS_EMISSIVEMATERIALSOURCE]);
-            glUniform1i(prog->Loc("qm_SpecularEnable"), m_RS[D3DRS_SPECULARENABLE] ? 1 : 0);
-            float amb[4];
-            ColorToFloats(m_RS[D3DRS_AMBIENT], amb);
-            glUniform4fv(prog->Loc("qm_GlobalAmbient"), 1, amb);
-            glUniform4fv(prog->Loc("qm_MatDiffuse"), 1, &m_Material.Diffuse.r);
-            glUniform4fv(prog->Loc("qm_MatAmbient"), 1, &m_Material.Ambient.r);
-            glUniform4fv(prog->Loc("qm_MatSpecular"), 1, &m_Material.Specular.r);
-            glUniform4fv(prog->Loc("qm_MatEmissive"), 1, &m_Material.Emissive.r);
-            glUniform1f(prog->Loc("qm_MatPower"), m_Material.Power);
-            int n = 0;
-            GLint types[8];
-            float diff[32], spec[32], ambl[32], pos[24], dir[24], att[32];
-            for (auto& entry : m_Lights) {
-                if (!entry.second.enabled || n >= 8) continue;
-                const D3DLIGHT9& L = entry.second.light;
-                types[n] = L.Type;
-                std::memcpy(&diff[n * 4], &L.Diffuse, 16);
-                std::memcpy(&spec[n * 4], &L.Specular, 16);
-                std::memcpy(&ambl[n * 4], &L.Ambient, 16);
-                D3DXVECTOR3 p(L.Position.x, L.Position.y, L.Position.z), d(L.Direction.x, L.Direction.y, L.Direction.z);
-                D3DXVec3TransformCoord(&p, &p, &m_View);
-                D3DXVec3TransformNormal(&d, &d, &m_View);
-                pos[n * 3] = p.x;
-                pos[n * 3 + 1] = p.y;
-                pos[n * 3 + 2] = p.z;
-                dir[n * 3] = d.x;
-                dir[n * 3 + 1] = d.y;
-                dir[n * 3 + 2] = d.z;
-                att[n * 4] = L.Range > 0 ? L.Range : 1e30f;
-                att[n * 4 + 1] = L.Attenuation0;
-                att[n * 4 + 2] = L.Attenuation1;
-                att[n * 4 + 3] = L.Attenuation2;
-                n++;
-            }
-            glUniform1i(prog->Loc("qm_LightCount"), n);
-            if (n) {
-                glUniform1iv(prog->Loc("qm_LightType"), n, types);
-                glUniform4fv(prog->Loc("qm_LightDiffuse"), n, diff);
-                glUniform4fv(prog->Loc("qm_LightSpecular"), n, spec);
-                glUniform4fv(prog->Loc("qm_LightAmbient"), n, ambl);
-                glUniform3fv(prog->Loc("qm_LightPosition"), n, pos);
-                glUniform3fv(prog->Loc("qm_LightDirection"), n, dir);
-                glUniform4fv(prog->Loc("qm_LightAtten"), n, att);
-            }
-        }
-    }
-    if (prog->fixedPixel) {
-        float tf[4];
-        ColorToFloats(m_RS[D3DRS_TEXTUREFACTOR], tf);
-        glUniform4fv(prog->Loc("qm_TextureFactor"), 1, tf);
-        float sc[16];
-        for (int s = 0; s < 4; s++) ColorToFloats(m_TSS[s][D3DTSS_CONSTANT], &sc[s * 4]);
-        glUniform4fv(prog->Loc("qm_StageConstant"), 4, sc);
-    }
-    if (prog->genericPixel) {
-        GLint v[9][4];
-        const D3DTEXTURESTAGESTATETYPE which[9] = {D3DTSS_COLOROP,   D3DTSS_COLORARG0, D3DTSS_COLORARG1,
-                                                   D3DTSS_COLORARG2, D3DTSS_ALPHAOP,   D3DTSS_ALPHAARG0,
-                                                   D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2, D3DTSS_RESULTARG};
-        for (int k = 0; k < 9; k++)
-            for (int s = 0; s < 4; s++) v[k][s] = (GLint)m_TSS[s][which[k]];
-        const char* names[9] = {"qm_ColorOp",  "qm_ColorArg0", "qm_ColorArg1", "qm_ColorArg2", "qm_AlphaOp",
-                                "qm_AlphaArg0", "qm_AlphaArg1", "qm_AlphaArg2", "qm_ResultArg"};
-        for (int k = 0; k < 9; k++) glUniform4iv(prog->Loc(names[k]), 1, v[k]);
-        glUniform4iv(prog->Loc("qm_TexKind"), 1, kinds);
-        GLint tci[4];
-        for (int s = 0; s < 4; s++) tci[s] = (GLint)(m_TSS[s][D3DTSS_TEXCOORDINDEX] & 0xffff);
-        glUniform4iv(prog->Loc("qm_TexCoord"), 1, tci);
-        glUniform1i(prog->Loc("qm_SpecularAdd"), m_RS[D3DRS_SPECULARENABLE] ? 1 : 0);
-    }
-
-    // Vertex layout from the FVF.
-    glBindVertexArray(m_VAO);
-    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-    uintptr_t at = offset;
-    for (GLuint i = 0; i < 6; i++) glDisableVertexAttribArray(i);
-    if (m_FVF & D3DFVF_XYZRHW) {
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, (GLsizei)stride, (const void*)at);
-        at += 16;
-    } else if (m_FVF & D3DFVF_XYZ) {
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, (GLsizei)stride, (const void*)at);
-        at += 12;
-    } else {
-        return false;
-    }
-    if (m_FVF & D3DFVF_NORMAL) {
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, (GLsizei)stride, (const void*)at);
-        at += 12;
-    } else {
-        glVertexAttrib3f(1, 0, 0, 0);
-    }
-    if (m_FVF & D3DFVF_DIFFUSE) {
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, (GLsizei)stride, (const void*)at);
-        at += 4;
-    } else {
-        glVertexAttrib4f(2, 1, 1, 1, 1);
-    }
-    if (m_FVF & D3DFVF_SPECULAR) {
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, (GLsizei)stride, (const void*)at);
-        at += 4;
-    } else {
-        glVertexAttrib4f(3, 0, 0, 0, 0);
-    }
-    int texCount = (int)((m_FVF & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
-    for (int t = 0; t < 2; t++) {
-        if (t < texCount) {
-            glEnableVertexAttribArray(4 + t);
-            glVertexAttribPointer(4 + t, 2, GL_FLOAT, GL_FALSE, (GLsizei)stride, (const void*)at);
-            at += 8;
-        } else {
-            glVertexAttrib2f(4 + t, 0, 0);
-        }
-    }
-    return true;
+    FlushVertexUniforms(*prog);
+    FlushPixelUniforms(*prog);
+    FlushConstants(*prog);
+    return FlushVertexLayout(vertexBuffer, offset, stride);
 }
 
 GLenum GLDevice::PrimitiveMode(D3DPRIMITIVETYPE type, UINT count, GLsizei& vertices) {

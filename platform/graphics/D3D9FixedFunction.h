@@ -3,6 +3,7 @@
 // the translation of texture-stage operations, and linked programs with
 // their uniform locations. Internal to the platform layer.
 #pragma once
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,14 +26,31 @@ struct Program {
     // The fixed pixel stage generic over its stage states (the fallback
     // when a generated one does not compile) reads them as uniforms.
     bool genericPixel = false;
+    // A uniform's location and the bytes last sent to it: uniforms belong
+    // to the program, so a value survives switches to other programs.
+    struct Uniform {
+        GLint location = -1;
+        std::vector<unsigned char> sent;
+    };
     // Keyed by the address of the (literal) name.
-    std::map<const char*, GLint> locations;
-    GLint Loc(const char* name) {
-        auto it = locations.find(name);
-        if (it != locations.end()) return it->second;
-        GLint l = glGetUniformLocation(id, name);
-        locations[name] = l;
-        return l;
+    std::map<const char*, Uniform> uniforms;
+    Uniform& Find(const char* name) {
+        auto it = uniforms.find(name);
+        if (it != uniforms.end()) return it->second;
+        Uniform& u = uniforms[name];
+        u.location = glGetUniformLocation(id, name);
+        return u;
+    }
+    GLint Loc(const char* name) { return Find(name).location; }
+    // The location when the value differs from what the program holds
+    // (remembering it as sent), -1 when there is nothing to send.
+    GLint Changed(const char* name, const void* value, size_t bytes) {
+        Uniform& u = Find(name);
+        if (u.location < 0) return -1;
+        const unsigned char* v = static_cast<const unsigned char*>(value);
+        if (u.sent.size() == bytes && std::memcmp(u.sent.data(), v, bytes) == 0) return -1;
+        u.sent.assign(v, v + bytes);
+        return u.location;
     }
 };
 

@@ -29,6 +29,9 @@ struct SharedContext {
     // Counts deleted textures: a deleted texture leaves the units it was
     // bound to, so the device's record of bound textures goes stale.
     unsigned textureDeletions = 0;
+    // Counts deleted buffers: GL detaches a deleted buffer from the vertex
+    // array, and a new buffer may take its name.
+    unsigned bufferDeletions = 0;
     // Makes the context current; false once the window or the video
     // subsystem is gone (then GL objects are left to the process's end).
     bool Use() {

@@ -54,6 +54,7 @@ public:
         m_RenderTarget = s;
         m_Viewport = {0, 0, (DWORD)s->Width(), (DWORD)s->Height(), 0.0f, 1.0f};
         m_TargetsDirty = true;
+        m_Dirty |= kDirtyTarget;
         return S_OK;
     }
     HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface) override {
@@ -68,6 +69,7 @@ public:
         SafeRelease(m_DepthSurface);
         m_DepthSurface = static_cast<GLSurface*>(surface);
         m_TargetsDirty = true;
+        m_Dirty |= kDirtyTarget;
         return S_OK;
     }
     HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface) override {
@@ -99,6 +101,7 @@ public:
     HRESULT SetViewport(const D3DVIEWPORT9* vp) override {
         if (!vp || vp->Width == 0 || vp->Height == 0) return D3DERR_INVALIDCALL;
         m_Viewport = *vp;
+        m_Dirty |= kDirtyOutput | kDirtyVertexUniforms;
         return S_OK;
     }
     HRESULT GetViewport(D3DVIEWPORT9* vp) override {
@@ -111,6 +114,7 @@ public:
         D3DXMATRIX* slot = Transform(state);
         if (!slot || !m) return D3DERR_INVALIDCALL;
         *slot = *m;
+        m_Dirty |= kDirtyVertexUniforms;
         return S_OK;
     }
     HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* m) override {
@@ -122,6 +126,7 @@ public:
     HRESULT SetMaterial(const D3DMATERIAL9* m) override {
         if (!m) return D3DERR_INVALIDCALL;
         m_Material = *m;
+        m_Dirty |= kDirtyVertexUniforms;
         return S_OK;
     }
     HRESULT GetMaterial(D3DMATERIAL9* m) override {
@@ -135,6 +140,7 @@ public:
             return D3DERR_INVALIDCALL;
         m_Lights[index].light = *light;
         m_Lights[index].set = true;
+        m_Dirty |= kDirtyVertexUniforms;
         return S_OK;
     }
     HRESULT GetLight(DWORD index, D3DLIGHT9* light) override {
@@ -155,6 +161,7 @@ public:
             slot.set = true;
         }
         slot.enabled = enable != 0;
+        m_Dirty |= kDirtyVertexUniforms;
         return S_OK;
     }
     HRESULT GetLightEnable(DWORD index, BOOL* enable) override {
@@ -165,6 +172,7 @@ public:
     }
     HRESULT SetRenderState(D3DRENDERSTATETYPE s, DWORD v) override {
         if (s < 0 || s >= D3D_RENDERSTATE_COUNT) return D3DERR_INVALIDCALL;
+        if (m_RS[s] != v) m_Dirty |= kDirtyOutput | kDirtyVertexUniforms | kDirtyPixelUniforms;
         m_RS[s] = v;
         return S_OK;
     }
@@ -175,6 +183,7 @@ public:
     }
     HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t, DWORD v) override {
         if (stage >= (DWORD)D3D_MAX_STAGES || t < 0 || t >= D3D_TSS_COUNT) return D3DERR_INVALIDCALL;
+        if (m_TSS[stage][t] != v) m_Dirty |= kDirtyPixelUniforms;
         m_TSS[stage][t] = v;
         return S_OK;
     }
@@ -185,7 +194,10 @@ public:
     }
     HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE t, DWORD v) override {
         if (sampler >= (DWORD)D3D_MAX_STAGES || t < 0 || t >= D3D_SAMP_COUNT) return D3DERR_INVALIDCALL;
-        if (m_SS[sampler][t] != v) m_SamplerDirty[sampler] = true;
+        if (m_SS[sampler][t] != v) {
+            m_SamplerDirty[sampler] = true;
+            m_Dirty |= kDirtyTextures;
+        }
         m_SS[sampler][t] = v;
         return S_OK;
     }
@@ -200,6 +212,7 @@ public:
         if (texture) texture->AddRef();
         SafeRelease(m_Textures[stage]);
         m_Textures[stage] = texture;
+        m_Dirty |= kDirtyTextures | kDirtyPixelUniforms;
         return S_OK;
     }
     HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) override {
@@ -237,6 +250,7 @@ public:
             return D3DERR_INVALIDCALL;
         std::memcpy(&m_VC[start * 4], data, sizeof(float) * 4 * count);
         m_VCUsed = std::max(m_VCUsed, start + count);
+        m_Dirty |= kDirtyConstants;
         return S_OK;
     }
     HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) override {
@@ -244,10 +258,12 @@ public:
             return D3DERR_INVALIDCALL;
         std::memcpy(&m_PC[start * 4], data, sizeof(float) * 4 * count);
         m_PCUsed = std::max(m_PCUsed, start + count);
+        m_Dirty |= kDirtyConstants;
         return S_OK;
     }
 
     HRESULT SetFVF(DWORD fvf) override {
+        if (m_FVF != fvf) m_Dirty |= kDirtyLayout | kDirtyVertexUniforms | kDirtyPixelUniforms;
         m_FVF = fvf;
         return S_OK;
     }
@@ -310,7 +326,21 @@ private:
         const uint8_t* first = nullptr;  // the lowest vertex the draw reads
         size_t count = 0;
     };
+    // Validates the draw, then flushes into GL what changed since the last
+    // draw, one state group at a time.
     bool PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride, VertexSpan vertices);
+    void FlushOutputMerger(VertexSpan vertices, UINT stride);
+    void FlushTextures();
+    void FlushVertexUniforms(Program& prog);
+    void FlushPixelUniforms(Program& prog);
+    void FlushConstants(Program& prog);
+    bool FlushVertexLayout(GLuint vertexBuffer, UINT offset, UINT stride);
+    // GL's output state was changed outside the flush (a clear, a blit, the
+    // present path): the next draw sends all of it again.
+    void ForgetOutputState() {
+        m_OutputKnown = false;
+        m_Dirty |= kDirtyOutput;
+    }
     // Whether blending leaves every source pixel as it is: the blend weighs
     // by source alpha (or not at all) and the fixed stages give alpha 1 for
     // these vertices and textures.
@@ -337,6 +367,50 @@ private:
     D3DPRESENT_PARAMETERS m_PP{};
     bool m_Fullscreen = false;
     GLuint m_FBO = 0, m_VAO = 0, m_UPBuffer = 0;
+    // The state groups a draw flushes. The face marks a group when it
+    // records a state the group reads; paths that change GL state behind
+    // the flush's back mark it too and forget what was sent.
+    enum DirtyGroup : unsigned {
+        kDirtyOutput = 1,          // viewport, blend, colour mask, depth, culling, fill
+        kDirtyTextures = 2,        // textures on the units, sampler objects
+        kDirtyVertexUniforms = 4,  // viewport, target flip, fixed vertex stage
+        kDirtyPixelUniforms = 8,   // alpha test, fixed pixel stage
+        kDirtyConstants = 16,      // effects' shader constants
+        kDirtyLayout = 32,         // vertex attributes
+        kDirtyAll = 63,
+        // A new colour or depth target flips rows and changes the mask.
+        kDirtyTarget = kDirtyOutput | kDirtyVertexUniforms,
+    };
+    unsigned m_Dirty = kDirtyAll;
+    // The output state last sent to GL (valid while m_OutputKnown).
+    // Plain numbers only, so that all bits 1 can stand for "unknown".
+    struct OutputState {
+        GLint viewport[4];
+        float depthRange[2];
+        GLint blend;
+        GLenum blendFunc[6];  // source, destination (colour, alpha), operations
+        GLint colorMask[4];
+        GLint depthTest;
+        GLenum depthFunc;
+        GLint depthWrite;
+        GLenum frontFace;
+        GLint cull;
+        GLenum cullFace, polygon;
+    };
+    OutputState m_SentOutput{};
+    bool m_OutputKnown = false;
+    // The program in use and the one the uniform groups were last sent to.
+    GLuint m_CurrentProgram = 0;
+    const Program* m_UniformProgram = nullptr;
+    // The vertex layout last set on the vertex array.
+    struct LayoutState {
+        GLuint buffer;
+        UINT offset, stride;
+        DWORD fvf;
+        unsigned generation;
+    };
+    LayoutState m_SentLayout{};
+    bool m_LayoutKnown = false;
     GLuint m_Samplers[D3D_MAX_STAGES] = {};
     bool m_SamplerDirty[D3D_MAX_STAGES] = {};
     // What the drawing units hold (2-D on 0..7, cube on 8..15); ~0 unknown.

@@ -77,6 +77,9 @@ void GLDevice::LeaveWindow(bool forGood) {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, m_FBO);
     m_TargetsDirty = true;
+    // The masks changed, and draws no longer go to the window.
+    ForgetOutputState();
+    m_Dirty |= kDirtyTarget;
 }
 
 void GLDevice::NoteBackBufferRead() {
@@ -99,6 +102,7 @@ void GLDevice::ClearDepthNow(GLSurface* depth) {
     glClearStencil((GLint)depth->clearStencil);
     glDisable(GL_SCISSOR_TEST);
     glClear(depth->clearMask);
+    ForgetOutputState();
 }
 
 HRESULT GLDevice::Clear(DWORD count, const void* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
@@ -138,6 +142,7 @@ HRESULT GLDevice::Clear(DWORD count, const void* rects, DWORD flags, D3DCOLOR co
     glClearColor(c[0], c[1], c[2], alpha ? c[3] : 1.0f);
     glClearDepth(z);
     glClearStencil((GLint)stencil);
+    ForgetOutputState();
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
@@ -222,6 +227,9 @@ HRESULT GLDevice::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     // The next frame goes straight into the window when it shows the back
     // buffer one to one.
     if (!m_Direct && m_WindowAllowed && dw == bw && dh == bh) m_Direct = true;
+    // The blit changed the masks, and the target may have moved.
+    ForgetOutputState();
+    m_Dirty |= kDirtyTarget;
     BindTargets();
     return S_OK;
 }

@@ -191,6 +191,7 @@ GLBuffer<Base>::GLBuffer(SharedContext* c, GLenum target, UINT length, D3DRESOUR
 
 template <class Base>
 GLBuffer<Base>::~GLBuffer() {
+    user.ctx->bufferDeletions++;
     if (user.ctx->Use()) glDeleteBuffers(1, &id);
 }
 
