@@ -34,6 +34,7 @@ void ReadWeapon(CKDefReader& r, int /*id*/, WeaponDef& d) {
     d.spriteFrameTime = r.Float();
     d.launchShipType = r.Int();
     d.homing = d.launchShipType != -1 ? r.Int() : 0;
+    d.fromFile = true;
 }
 
 }  // namespace
@@ -54,11 +55,11 @@ void DeleteSprite(CKSprite2D*& sprite) {
 
 CKWeapon::CKWeapon(int weaponId, bool isPlayer) : m_WeaponId(weaponId), m_IsPlayer(isPlayer) {
     if (g_WeaponDefs.empty()) return;
-    // An id the file lacks gets an all-zero definition; such a weapon stays
-    // silent (see IsDefined).
-    auto [entry, added] = g_WeaponDefs.try_emplace(weaponId);
-    m_Defined = !added;
-    const WeaponDef& def = entry->second;
+    // An id the file lacks gets an all-zero definition, which later weapons
+    // of that id find in the map as well; every one of them stays silent
+    // (see IsDefined).
+    const WeaponDef& def = g_WeaponDefs[weaponId];
+    m_Defined = def.fromFile;
     m_BulletSpeed = def.bulletSpeed;
     m_Damage = def.damage;
     m_Interval = def.interval;

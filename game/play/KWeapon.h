@@ -23,6 +23,9 @@ struct WeaponDef {
     int spriteFrameCount = 0;
     int launchShipType = 0;
     int homing = 0;
+    // Read from the weapons file; false for the all-zero definition that a
+    // lookup of a missing id adds.
+    bool fromFile = false;
 };
 
 extern std::map<int, WeaponDef> g_WeaponDefs;

@@ -135,6 +135,14 @@ TEST_F(Weapons, AWeaponWithoutADefinitionNeverFires) {
     for (int i = 0; i < 10; ++i) unknown.Update(0.016f);
     EXPECT_TRUE(g_PlayerBullets.empty());
     EXPECT_TRUE(g_PendingEnemies.empty());
+    // A later weapon of that id finds the added zero definition in the map,
+    // and is just as silent.
+    CKWeapon later(99, false);
+    EXPECT_FALSE(later.IsDefined());
+    later.SetFiring(true);
+    for (int i = 0; i < 10; ++i) later.Update(0.016f);
+    EXPECT_TRUE(g_EnemyBullets.empty());
+    EXPECT_TRUE(g_PendingEnemies.empty());
 
     // No weapons file at all: zero values, and silent as well.
     g_WeaponDefs.clear();
