@@ -18,6 +18,9 @@ namespace {
 constexpr float kTileSpacing = 1023.0f;
 constexpr float kTileWrap = 2048.0f;
 constexpr float kHalfWrap = 1024.0f;
+// Where a layer that does not scroll left stops after coming in: window a
+// just off the right of a 1024-pixel screen, window b at x 0.
+constexpr float kArrivedOffset = kTileSpacing;
 
 // Missing tile windows are reported once per name per game start.
 std::set<std::string> g_ReportedWindows;
@@ -38,12 +41,16 @@ CKWindow* FindTileWindow(CKInterface* screen, const std::string& name) {
     return window;
 }
 
-// The offset brought into (-1024, 1024]; an offset that is not a number
-// or endless starts again at 0.
+// The offset brought into (-1024, 1024], from either side; an offset that
+// is not a number or endless starts again at 0.
 float WrapOffset(float offset) {
     if (!std::isfinite(offset)) return 0.0f;
-    if (offset <= -kHalfWrap) offset = std::fmod(offset - kHalfWrap, kTileWrap) + kHalfWrap;
-    return offset;
+    if (offset > -kHalfWrap && offset <= kHalfWrap) return offset;
+    // fmod keeps the sign of its first argument: bring the remainder into
+    // (-kTileWrap, 0] before moving it back.
+    float rest = std::fmod(offset - kHalfWrap, kTileWrap);
+    if (rest > 0.0f) rest -= kTileWrap;
+    return rest + kHalfWrap;
 }
 
 }  // namespace
@@ -89,21 +96,27 @@ void CKBackLayers::SetOffset(int x) {
     for (BackLayerTile& tile : m_Tiles) tile.offset = static_cast<float>(x);
 }
 
-float CKBackLayers::GetWallSpeed() const { return std::max(m_MaxSpeed, kMinWallSpeed); }
+float CKBackLayers::GetWallSpeed() const { return m_MaxSpeed > 0.0f ? m_MaxSpeed : kMinWallSpeed; }
 
 void CKBackLayers::Update(float dt) {
     if (!m_Visible) return;
     for (BackLayerTile& tile : m_Tiles) {
-        // A layer that does not scroll left would stay behind the right
-        // edge for ever after coming in behind the wall: it comes in at the
-        // wall's speed and then keeps its own.
-        const bool arriving = tile.offset > kHalfWrap && !(tile.speed > 0.0f);
-        const float speed = arriving ? GetWallSpeed() : tile.speed;
-        float offset = WrapOffset(tile.offset - speed * dt);
-        if (arriving && offset < kHalfWrap) offset = kHalfWrap;
-        // Scrolling right wraps at the other end.
-        if (!arriving && tile.speed < 0.0f && offset > kHalfWrap)
-            offset = kHalfWrap - std::fmod(kHalfWrap - offset, kTileWrap);
+        // An offset that is not a number or endless starts again at 0.
+        float offset = std::isfinite(tile.offset) ? tile.offset : 0.0f;
+        if (offset > kHalfWrap) {
+            // Coming in behind the transition wall. A layer that does not
+            // scroll left would stay behind the right edge for ever: it
+            // comes in at the wall's speed and stops where its second
+            // window covers the left edge, then keeps its own speed.
+            if (tile.speed > 0.0f) {
+                offset -= tile.speed * dt;
+                if (!(offset > kHalfWrap)) offset = WrapOffset(offset);
+            } else {
+                offset = std::max(offset - GetWallSpeed() * dt, kArrivedOffset);
+            }
+        } else {
+            offset = WrapOffset(offset - tile.speed * dt);
+        }
         tile.offset = offset;
         const int x = TruncToInt(offset);
         const int partnerX = x <= 0 ? x + static_cast<int>(kTileSpacing) : x - static_cast<int>(kTileSpacing);

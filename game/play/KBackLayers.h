@@ -9,7 +9,8 @@
 class CKInterface;
 class CKWindow;
 
-// The slowest transition wall, in pixels per second.
+// The speed of the transition wall, in pixels per second, in front of a set
+// none of whose layers scrolls left.
 constexpr float kMinWallSpeed = 64.0f;
 
 struct LayerDef {
@@ -45,8 +46,8 @@ public:
     bool IsStarted() const { return m_Started; }
     float GetMaxSpeed() const { return m_MaxSpeed; }
     // The speed of the transition wall that brings this set in: its highest
-    // layer speed, at least kMinWallSpeed (a set whose layers stand still
-    // must still see the wall cross the screen and arrive behind it).
+    // layer speed, or kMinWallSpeed when no layer scrolls left (the wall
+    // must still cross the screen and the set arrive behind it).
     float GetWallSpeed() const;
     int GetSetId() const { return m_SetId; }
     CKInterface* GetScreen() const { return m_Screen; }

@@ -14,10 +14,11 @@ namespace {
 using armstest::ArmsTest;
 
 const std::string kLayers =
-    "count: 3\n"
+    "count: 4\n"
     "set: 1\nlayers: 2\nwindow: sky\nspeed: 100\nwindow: hills\nspeed: 250\n"
     "set: 2\nlayers: 1\nwindow: still\nspeed: 0\n"
-    "set: 3\nlayers: 2\nwindow: gone\nspeed: 40\nwindow: sky\nspeed: 30\n";
+    "set: 3\nlayers: 2\nwindow: gone\nspeed: 40\nwindow: sky\nspeed: 30\n"
+    "set: 4\nlayers: 1\nwindow: hills\nspeed: -100\n";
 
 class Layers : public ArmsTest {
 protected:
@@ -38,7 +39,7 @@ protected:
 };
 
 TEST_F(Layers, FileSetsInOrder) {
-    ASSERT_EQ(g_LayerDefs.size(), 3u);
+    ASSERT_EQ(g_LayerDefs.size(), 4u);
     ASSERT_EQ(g_LayerDefs[1].size(), 2u);
     EXPECT_EQ(g_LayerDefs[1][0].windowName, "sky");
     EXPECT_FLOAT_EQ(g_LayerDefs[1][0].speed, 100.0f);
@@ -102,6 +103,48 @@ TEST_F(Layers, ScrollingAndTheWrap) {
     EXPECT_FLOAT_EQ(set.GetTiles()[0].offset, 0.0f) << "a hidden set does not scroll";
 }
 
+TEST_F(Layers, ALayerScrollingRightWrapsAtTheOtherEnd) {
+    struct Case {
+        const char* label;
+        int offset;
+        float after;
+        int ax, bx;
+    } cases[] = {
+        {"a step right", 0, 10.0f, 10, -1013},
+        {"the wrap", 1020, -1018.0f, -1018, 5},
+        {"exactly 1024 stays", 1014, 1024.0f, 1024, 1},
+        {"coming in at the wall's speed", 2560, 2560.0f - kMinWallSpeed * 0.1f, 2553, 1530},
+    };
+    CKBackLayers set(4, &m_Screen);
+    set.SetVisible(true);
+    for (const Case& c : cases) {
+        set.SetOffset(c.offset);
+        set.Update(0.1f);
+        const BackLayerTile& hills = set.GetTiles()[0];
+        EXPECT_FLOAT_EQ(hills.offset, c.after) << c.label;
+        EXPECT_EQ(hills.a->GetX(), c.ax) << c.label;
+        EXPECT_EQ(hills.b->GetX(), c.bx) << c.label;
+    }
+    // A long run never leaves the range.
+    set.SetOffset(0);
+    for (int i = 0; i < 500; ++i) {
+        set.Update(0.1f);
+        ASSERT_GT(set.GetTiles()[0].offset, -1024.0f) << i;
+        ASSERT_LE(set.GetTiles()[0].offset, 1024.0f) << i;
+    }
+}
+
+TEST_F(Layers, TheWallMovesAtTheHighestLayerSpeedOrAtItsFloorWhenNoneScrollsLeft) {
+    struct Case {
+        int set;
+        float wall;
+    } cases[] = {{1, 250.0f}, {3, 30.0f}, {2, kMinWallSpeed}, {4, kMinWallSpeed}, {8, kMinWallSpeed}};
+    for (const Case& c : cases) {
+        CKBackLayers set(c.set, &m_Screen);
+        EXPECT_FLOAT_EQ(set.GetWallSpeed(), c.wall) << "set " << c.set;
+    }
+}
+
 TEST_F(Layers, EndlessOrNonNumberOffsetsStartAgain) {
     CKBackLayers set(1, &m_Screen);
     set.SetVisible(true);
@@ -136,12 +179,15 @@ TEST_F(Layers, ASetThatDoesNotScrollStillComesInBehindTheWall) {
         ++updates;
         EXPECT_GE(still.GetTiles()[0].b->GetX(), static_cast<int>(wall)) << "never ahead of the wall";
     }
-    EXPECT_FLOAT_EQ(still.GetTiles()[0].offset, 1024.0f);
-    EXPECT_NEAR(updates, 1536.0f / (kMinWallSpeed * 0.1f), 1.0f);
-    EXPECT_EQ(still.GetTiles()[0].b->GetX(), 1);
+    // It stops with its second window on the left edge: no column of the
+    // screen is left uncovered.
+    EXPECT_FLOAT_EQ(still.GetTiles()[0].offset, 1023.0f);
+    EXPECT_NEAR(updates, 1537.0f / (kMinWallSpeed * 0.1f), 1.0f);
+    EXPECT_EQ(still.GetTiles()[0].b->GetX(), 0);
+    EXPECT_EQ(still.GetTiles()[0].a->GetX(), 1023);
     // Once in, it stands still and covers the screen.
     still.Update(0.1f);
-    EXPECT_FLOAT_EQ(still.GetTiles()[0].offset, 1024.0f);
+    EXPECT_FLOAT_EQ(still.GetTiles()[0].offset, 1023.0f);
 }
 
 TEST_F(Layers, MissingWindowsAreSkippedAndReportedOnce) {
