@@ -164,10 +164,13 @@ void CKShipRenderer::StartCorpse(int type, const D3DXVECTOR2& pos) {
 void CKShipRenderer::DrawExplosions(float dt) {
     for (auto& [type, pool] : m_Explosions) {
         for (SpriteInstance& instance : pool) {
+            // An explosion that ends in this update still shows its last
+            // frame, at its own place, for this update; one that had ended
+            // before has hidden itself, and binding it would show a fresh
+            // clone.
+            const bool wasPlaying = instance.sprite.IsPlaying();
             instance.sprite.Animate(dt);
-            // A finished explosion has hidden itself; binding it would show
-            // a fresh clone of a frame it never reached.
-            if (instance.sprite.IsOneShot() && !instance.sprite.IsPlaying()) continue;
+            if (instance.sprite.IsOneShot() && !wasPlaying) continue;
             BindSpriteWindow(&instance.sprite, "boom%d_%d", type, instance.sprite.GetCurrentFrame(), 2);
             instance.sprite.SetPosition(D3DXVECTOR2(instance.x, instance.y));
         }
