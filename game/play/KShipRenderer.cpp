@@ -112,12 +112,12 @@ bool CKShipRenderer::LoadLevel(int level) {
     char path[64];
     std::snprintf(path, sizeof(path), "Data\\levels\\level%d.txt", level);
     CKFileReader reader(path, false);
-    bool loaded = SUCCEEDED(reader.Load());
+    const bool loaded = SUCCEEDED(reader.Load());
     if (loaded) {
-        loaded = LoadLevelFromMemory(reinterpret_cast<const char*>(reader.GetData()), reader.GetSize());
+        LoadLevelFromMemory(reinterpret_cast<const char*>(reader.GetData()), reader.GetSize());
     } else {
-        // No level of leftover values: the game goes back to the menus as
-        // after a lost game, and nothing of this level runs meanwhile.
+        // An empty script: a timed level of no length, which ends by its
+        // rule in its first update, so that play goes on with the next one.
         Log("Can't read level file %s\n", path);
         m_Length = 0.0f;
         m_EndMode = 0;
@@ -125,12 +125,9 @@ bool CKShipRenderer::LoadLevel(int level) {
         m_DropChance = 0.0f;
         m_MaxDrops = 0.0f;
         m_Drops = 0.0f;
-        g_CommandManager.PostCommand("change_game_mode", "end_game", "", 0);
-        g_CommandManager.PostCommand("change_game_mode", "game_on", "1", 0);
-        g_CommandManager.PostCommand("change_game_mode", "in_game", "1", 0);
     }
     m_Clock = 0.0f;
-    m_Finished = !loaded;
+    m_Finished = false;
     ShowHelp(0);
     return loaded;
 }

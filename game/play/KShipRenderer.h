@@ -71,7 +71,8 @@ public:
     // Level script (KShipRenderer.cpp).
     void Unload();
     void ClearLevelScript();
-    // False, with a log line, when the level file cannot be read.
+    // False, with a log line, when the level file cannot be read: the level
+    // then has an empty script and ends in its first update.
     bool LoadLevel(int level);
     bool LoadLevelFromMemory(const char* text, size_t size);
     void UpdateLevel(float dt);

@@ -96,6 +96,11 @@ void GameRun::Override(const std::string& path, const std::string& content) {
     }
 }
 
+void GameRun::Remove(const std::string& path) {
+    Override(path, "");
+    fs::remove(m_Dir / "data" / path);
+}
+
 void GameRun::SetPilot(CKPilot::Mode mode) { m_Pilot = std::make_unique<CKPilot>(mode); }
 
 void GameRun::Frame() {

@@ -32,6 +32,8 @@ public:
     // without touching the linked source: a linked folder on the way is
     // turned into a folder of links first.
     void Override(const std::string& path, const std::string& content);
+    // Takes a file out of the run's data tree, the same way.
+    void Remove(const std::string& path);
     void SetPilot(CKPilot::Mode mode);
     // One frame: the pilot's commands, then Game::Frame.
     void Frame();

@@ -64,6 +64,24 @@ TEST(WholeGame, NewGameFromTheMainMenuStartsTheFirstLevel) {
     printf("in level after %.2f s of game time\n", run.GetTime());
 }
 
+// A level whose file is missing has nothing to play: it ends by its own
+// rule at once and the game goes on with the next level, through the
+// loading screen as after any level.
+TEST(WholeGame, AMissingLevelFileIsPassedOverAndPlayGoesOnWithTheNextLevel) {
+    GameRun run(TestDirPath());
+    run.Remove("levels/level0.txt");
+    ASSERT_TRUE(run.StartNewGame(3));
+    CKShipRenderer* screen = CKShipRenderer::GetInstance();
+    CKGameInterface* gi = run.GetGame().GetInterface();
+    ASSERT_TRUE(run.RunUntil([&] { return g_CurrentLevel == 1 && run.InLevel() && !screen->IsFinished(); }, 30.0f));
+    EXPECT_NE(testfiles::ReadLog().find("level0.txt"), std::string::npos);
+    // The next level plays: its clock runs and its first waves come.
+    EXPECT_TRUE(run.RunUntil([] { return !g_Enemies.empty(); }, 30.0f));
+    EXPECT_GT(screen->GetClock(), 0.0f);
+    EXPECT_TRUE(gi->IsGameOn());
+    EXPECT_EQ(g_CurrentLevel, 1);
+}
+
 // The invulnerable pilot plays the whole game from a fresh records file:
 // every level ends by its own rule, unlocks the next, and leaves nothing
 // behind for the next one; after the last level the game returns to the

@@ -169,24 +169,26 @@ TEST_F(LevelScript, ALevelOfLengthZeroEndsAtOnceWithoutDividingByZero) {
     EXPECT_TRUE(m_Screen->GetLayers()[1]->IsStarted());
 }
 
-TEST_F(LevelScript, AnUnreadableLevelFileEndsTheGameAsALostOneAndPlaysNothing) {
+TEST_F(LevelScript, AnUnreadableLevelFileGivesAnEmptyScriptThatEndsAndLoadsTheNextLevel) {
     // Values of an earlier level must not survive.
     Load(LevelFile(60, 1, "layers: 1\nset: 1\nstart: 0\n",
                    "waves: 1\ntime: 0\nwave: 1\ncount: 3\ninterval: 1\ntype: 1\n"));
     g_CurrentLevel = 4;
+    g_UnlockedLevels = 1;
     EXPECT_FALSE(m_Screen->LoadLevel(7));
     EXPECT_NE(testfiles::ReadLog().find("levels\\level7.txt"), std::string::npos) << testfiles::ReadLog();
-    EXPECT_EQ(Commands("change_game_mode"),
-              (std::vector<std::string>{"end_game:", "game_on:1", "in_game:1"}));
-    g_CommandManager.Update();
+    EXPECT_TRUE(Commands("change_game_mode").empty()) << "the game is not ended";
     EXPECT_TRUE(m_Screen->GetLayers().empty());
     EXPECT_TRUE(m_Screen->GetSchedule().empty());
     EXPECT_FLOAT_EQ(m_Screen->GetLength(), 0.0f);
     EXPECT_EQ(m_Screen->GetEndMode(), 0);
+    EXPECT_FALSE(m_Screen->IsFinished());
+    // The first update ends the level by its rule, once.
+    EXPECT_EQ(Step(), (std::vector<std::string>{"game_on:1", "in_game:1", "interface loading:0,0"}));
     EXPECT_TRUE(m_Screen->IsFinished());
-    // Nothing further: no level end, no next level.
+    EXPECT_EQ(g_CurrentLevel, 5);
+    EXPECT_EQ(g_UnlockedLevels, 6);
     for (int i = 0; i < 10; ++i) EXPECT_TRUE(Step().empty());
-    EXPECT_EQ(g_CurrentLevel, 4);
 }
 
 TEST_F(LevelScript, TheLevelFileIsReadFromTheLevelsFolder) {
