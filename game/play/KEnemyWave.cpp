@@ -21,20 +21,31 @@ constexpr int kMaxPlacementDraws = 100;
 
 float Draw() { return static_cast<float>(MsRand()) / 32767.0f; }
 
-// waves.txt, in file order. Every named path gets its own object, kept by
-// g_WaveSplines also when the file cannot be read.
+// The paths of g_WaveSplines by the name the file gives them.
+std::map<std::string, CKSpline*> g_WaveSplinesByName;
+
+// The one path of that name, loaded at its first mention. Definitions that
+// name the same file share it, so that the memory stays bounded by the
+// distinct names however many records (or repeated ids) the file holds.
+CKSpline* WaveSpline(const std::string& name) {
+    auto [entry, added] = g_WaveSplinesByName.try_emplace(name, nullptr);
+    if (!added) return entry->second;
+    auto* spline = new CKSpline();
+    g_WaveSplines.push_back(spline);
+    entry->second = spline;
+    // Paths live in the splines folder: a name that climbs out of it gives
+    // an empty path.
+    if (name.find("..") == std::string::npos) spline->Load(name);
+    return spline;
+}
+
+// waves.txt, in file order. A named path is kept by g_WaveSplines also when
+// the file cannot be read.
 void ReadWave(CKDefReader& r, int id, WaveDef& d) {
     d.id = id;
     d.behaviour = r.Int();
     const std::string splineName = r.Text();
-    if (splineName != "none") {
-        auto* spline = new CKSpline();
-        g_WaveSplines.push_back(spline);
-        // Paths live in the splines folder: a name that climbs out of it
-        // gives an empty path.
-        if (splineName.find("..") == std::string::npos) spline->Load(splineName);
-        d.spline = spline;
-    }
+    if (splineName != "none") d.spline = WaveSpline(splineName);
     d.acceleration = r.Float();
     d.threshold = r.Float();
     const D3DXVECTOR2 first = r.Point();
@@ -119,5 +130,6 @@ void CKEnemyWave::LoadWavesFromMemory(const char* text, size_t size) {
 void CKEnemyWave::ClearWaves() {
     for (CKSpline* spline : g_WaveSplines) delete spline;
     g_WaveSplines.clear();
+    g_WaveSplinesByName.clear();
     g_WaveDefs.clear();
 }

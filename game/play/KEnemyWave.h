@@ -23,7 +23,7 @@ struct WaveDef {
 };
 
 extern std::map<int, WaveDef> g_WaveDefs;
-// Every path named in "waves.txt", one per definition that names a file.
+// Every path named in "waves.txt", one per distinct file name.
 extern std::vector<CKSpline*> g_WaveSplines;
 
 class CKEnemyWave {

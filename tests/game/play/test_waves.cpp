@@ -21,7 +21,7 @@ protected:
     void Load(const std::string& text) { CKEnemyWave::LoadWavesFromMemory(text.data(), text.size()); }
 };
 
-TEST_F(Waves, FileValuesInTheirOrderAndOnePathPerNamedFile) {
+TEST_F(Waves, FileValuesInTheirOrderAndOnePathPerFileName) {
     Load("count: 4\n" + WaveText(1, "none", "700 100", "800 300", 0) +
          WaveText(2, "  spline3.spl  ", "650 -10", "660 490", 1, 16) + WaveText(3, "None", "1 2", "3 4", 0) +
          WaveText(4, "spline3.spl", "1 2", "3 4", 0));
@@ -39,11 +39,12 @@ TEST_F(Waves, FileValuesInTheirOrderAndOnePathPerNamedFile) {
     EXPECT_EQ(w.fixedPosition, 0);
     EXPECT_EQ(g_WaveDefs[2].behaviour, 16);
     EXPECT_EQ(g_WaveDefs[2].fixedPosition, 1);
-    // "None" is a file name; every name gets its own path, loaded or not.
-    ASSERT_EQ(g_WaveSplines.size(), 3u);
+    // "None" is a file name; each distinct name gets one path, loaded or
+    // not, which every definition naming it shares.
+    ASSERT_EQ(g_WaveSplines.size(), 2u);
     EXPECT_EQ(g_WaveDefs[2].spline, g_WaveSplines[0]);
     EXPECT_EQ(g_WaveDefs[3].spline, g_WaveSplines[1]);
-    EXPECT_EQ(g_WaveDefs[4].spline, g_WaveSplines[2]);
+    EXPECT_EQ(g_WaveDefs[4].spline, g_WaveSplines[0]);
     EXPECT_EQ(g_WaveSplines[0]->GetSegmentCount(), 0u);
 
     CKEnemyWave::ClearWaves();
@@ -55,6 +56,17 @@ TEST_F(Waves, ARepeatedIdReplacesAndACutFileEndsEarly) {
     Load("count: 900000000\n" + WaveText(5, "none", "1 1", "2 2", 0, 3) + WaveText(5, "none", "1 1", "2 2", 0, 4));
     ASSERT_EQ(g_WaveDefs.size(), 1u);
     EXPECT_EQ(g_WaveDefs[5].behaviour, 4);
+}
+
+TEST_F(Waves, RecordsNamingOnePathHoldOneCopyOfIt) {
+    // A large file of records that all name the same path (many of them
+    // replacing each other) keeps one path, not one per record.
+    std::string text = "count: 3000\n";
+    for (int i = 0; i < 3000; ++i) text += WaveText(i % 7, i % 2 ? "spline1.spl" : "spline2.spl", "1 1", "2 2", 0);
+    Load(text);
+    EXPECT_EQ(g_WaveDefs.size(), 7u);
+    ASSERT_EQ(g_WaveSplines.size(), 2u);
+    for (const auto& [id, def] : g_WaveDefs) EXPECT_NE(def.spline, nullptr) << id;
 }
 
 TEST_F(Waves, AMissingFileLeavesNoDefinitionsAndWavesGetZeroFields) {
