@@ -5,6 +5,14 @@
 // and wheel between reads and follows its buttons; both devices drop their
 // acquisition when their window loses the focus and answer the next read
 // with DIERR_INPUTLOST, as DirectInput does for foreground devices.
+//
+// A pointer that reports absolute positions (a warp of the pointer, a
+// tablet, a touch screen, the pointer of a virtual machine or a remote
+// desktop) sends no relative motion at all while the mouse is captured; it
+// only moves the system pointer. The mouse therefore also reads the system
+// pointer at each read and, when no relative motion came since the last
+// one, reports how far the pointer went, as DirectInput turns absolute
+// pointer input into relative motion.
 #include "platform/input/DInput8.h"
 
 #include <SDL.h>
@@ -13,6 +21,7 @@
 #include <climits>
 #include <set>
 
+#include "platform/input/SystemPointer.h"
 #include "platform/system/DXErr.h"
 #include "platform/system/RefCounted.h"
 #include "platform/system/Win32Window.h"
@@ -208,6 +217,9 @@ public:
         m_FracX = m_FracY = 0.0f;
         m_PressedSinceRead = 0;
         if (m_Kind == Kind::Mouse && m_Exclusive) SDL_SetRelativeMouseMode(SDL_TRUE);
+        // Where the pointer is once captured: nothing moved it yet.
+        if (m_Kind == Kind::Mouse) m_HavePointer = QueryPointer(&m_PointerX, &m_PointerY);
+        m_RelativeSinceRead = false;
         return DI_OK;
     }
 
@@ -221,6 +233,10 @@ public:
 
     HRESULT GetDeviceState(DWORD size, void* data) override {
         if (!data || !m_HasFormat || size != StateSize()) return DIERR_INVALIDPARAM;
+        // The pointer is read before the events are taken, so that the
+        // relative motion that moved it is among them.
+        int pointerX = 0, pointerY = 0;
+        const bool pointer = m_Kind == Kind::Mouse && m_Acquired && QueryPointer(&pointerX, &pointerY);
         PlatformPumpEvents();
         if (m_Acquired && m_Foreground && m_Window && !PlatformIsWindowActive(m_Window)) Lose();
         if (m_Lost) {
@@ -228,10 +244,12 @@ public:
             return DIERR_INPUTLOST;
         }
         if (!m_Acquired) return DIERR_NOTACQUIRED;
-        if (m_Kind == Kind::Keyboard)
+        if (m_Kind == Kind::Keyboard) {
             ReadKeyboard(static_cast<BYTE*>(data));
-        else
+        } else {
+            if (pointer) FollowPointer(pointerX, pointerY);
             ReadMouse(static_cast<DIMOUSESTATE*>(data));
+        }
         return DI_OK;
     }
 
@@ -259,16 +277,8 @@ private:
             break;
         case SDL_MOUSEMOTION:
             if (m_Kind == Kind::Mouse && m_Acquired) {
-                // Window pixels to picture pixels, the remainder kept.
-                const float scale = PlatformGetPointerScale();
-                m_FracX += e.motion.xrel * scale;
-                m_FracY += e.motion.yrel * scale;
-                const long long dx = static_cast<long long>(m_FracX), dy = static_cast<long long>(m_FracY);
-                m_FracX -= static_cast<float>(dx);
-                m_FracY -= static_cast<float>(dy);
-                m_DX += dx;
-                m_DY += dy;
-                Signal();
+                AddMotion(e.motion.xrel, e.motion.yrel);
+                m_RelativeSinceRead = true;
             }
             break;
         case SDL_MOUSEWHEEL:
@@ -311,6 +321,36 @@ private:
         case SDL_BUTTON_X1: return 3;
         default: return -1;
         }
+    }
+
+    // Window pixels to picture pixels, the remainder kept.
+    void AddMotion(long long windowDX, long long windowDY) {
+        const float scale = PlatformGetPointerScale();
+        m_FracX += static_cast<float>(windowDX) * scale;
+        m_FracY += static_cast<float>(windowDY) * scale;
+        const long long dx = static_cast<long long>(m_FracX), dy = static_cast<long long>(m_FracY);
+        m_FracX -= static_cast<float>(dx);
+        m_FracY -= static_cast<float>(dy);
+        m_DX += dx;
+        m_DY += dy;
+        Signal();
+    }
+
+    bool QueryPointer(int* x, int* y) const {
+        SDL_Window* window = m_Window ? PlatformGetSDLWindow(m_Window) : nullptr;
+        return window && PlatformQuerySystemPointer(window, x, y);
+    }
+
+    // The system pointer at this read. Relative motion moves it too (and
+    // is already counted, unaccelerated); a move that came without any is
+    // an absolute one and counts as the motion it made.
+    void FollowPointer(int x, int y) {
+        if (m_HavePointer && !m_RelativeSinceRead && (x != m_PointerX || y != m_PointerY))
+            AddMotion(x - m_PointerX, y - m_PointerY);
+        m_PointerX = x;
+        m_PointerY = y;
+        m_HavePointer = true;
+        m_RelativeSinceRead = false;
     }
 
     void ReadKeyboard(BYTE* keys) const {
@@ -359,6 +399,11 @@ private:
     long long m_DX = 0, m_DY = 0, m_DZ = 0;
     float m_FracX = 0.0f, m_FracY = 0.0f;
     long long m_AbsX = 0, m_AbsY = 0, m_AbsZ = 0;
+    // The system pointer at the last read (screen pixels), and whether
+    // relative motion arrived since.
+    bool m_HavePointer = false;
+    int m_PointerX = 0, m_PointerY = 0;
+    bool m_RelativeSinceRead = false;
     unsigned m_Buttons = 0;
     unsigned m_PressedSinceRead = 0;  // buttons that went down since the last read
 };

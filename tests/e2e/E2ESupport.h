@@ -204,8 +204,17 @@ protected:
         Xdo("keyup " + key);
         std::this_thread::sleep_for(150ms);
     }
-    // The game's cursor follows relative motion scaled by the mouse
-    // sensitivity + 1; it is pushed into the top-left corner first.
+    // Moves the system pointer by (dx, dy) in one absolute move, as a pointer
+    // warp, a tablet, a touch screen or a virtual machine reports it.
+    void AbsoluteMotion(int dx, int dy) {
+        const std::string where = Shell("xdotool getmouselocation --shell");
+        int x = 0, y = 0;
+        std::sscanf(where.c_str(), "X=%d Y=%d", &x, &y);
+        Xdo("mousemove " + std::to_string(x + dx) + " " + std::to_string(y + dy));
+    }
+    // The game's cursor follows motion scaled by the mouse sensitivity + 1;
+    // it is pushed into the top-left corner first. The way out is relative
+    // motion, or absolute when m_AbsolutePointer is set.
     void MoveTo(int x, int y) {
         Xdo("windowactivate --sync " + m_Window);
         for (int i = 0; i < 3; ++i) {
@@ -213,8 +222,11 @@ protected:
             std::this_thread::sleep_for(60ms);
         }
         const double scale = (1.0 + m_Sensitivity) / m_PictureScale;
-        Xdo("mousemove_relative -- " + std::to_string(static_cast<int>(std::lround(x / scale))) + " " +
-            std::to_string(static_cast<int>(std::lround(y / scale))));
+        const int dx = static_cast<int>(std::lround(x / scale)), dy = static_cast<int>(std::lround(y / scale));
+        if (m_AbsolutePointer)
+            AbsoluteMotion(dx, dy);
+        else
+            Xdo("mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
         std::this_thread::sleep_for(150ms);
     }
     void Click(const std::string& screenFile, const std::string& window) {
@@ -294,6 +306,8 @@ protected:
     fs::path m_Interfaces;
     std::string m_Window;
     double m_Sensitivity = 0.5;
+    // MoveTo leaves the corner by absolute pointer moves.
+    bool m_AbsolutePointer = false;
     // Screen pixels per picture pixel where the picture is shown scaled.
     double m_PictureScale = 1.0;
     std::vector<fs::path> m_Shots;

@@ -123,9 +123,11 @@ TEST_F(EndToEnd, FromTheStartUpPictureThroughTheMenusToANewGameAndOut) {
 }
 
 // The options screen's tick boxes show the saved toggles and follow each
-// click on their labels, as read back from the screen. An archive that
-// cannot be read is reported in the run's log.
+// click on their labels, as read back from the screen; the pointer gets
+// there by absolute moves, as a tablet or a virtual machine's pointer
+// moves it. An archive that cannot be read is reported in the run's log.
 TEST_F(EndToEnd, TheOptionTickBoxesFollowTheSettingsAndTheClicks) {
+    m_AbsolutePointer = true;
     testfiles::WriteFile(m_Dir / "quillmar.cfg", "UseMouse 0\r\nTwoPlayers 1\r\n");
     testfiles::WriteFile(m_Dir / "data" / "game9.dat", "not an archive");
     m_SwapLog = m_Dir / "frames.txt";

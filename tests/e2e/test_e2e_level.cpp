@@ -351,9 +351,11 @@ TEST_F(LevelPlay, TheMouseFliesTheShipIntoEnemiesAndAKillScores) {
     const Blob start = ShipAtRest("mouse_start");
     ASSERT_GT(start.count, 60) << "no ship";
     EXPECT_NEAR(start.cy, 150, 25) << "the ship did not follow the pointer";
-    // Down, then right: the ship follows.
+    // Down, then right: the ship follows, the pointer moved down by an
+    // absolute move (a tablet, a touch screen, a virtual machine).
     const int dy = 80, dx = 80;
-    Motion(0, dy);
+    AbsoluteMotion(0, dy);
+    std::this_thread::sleep_for(60ms);
     const Blob vertical = ShipAtRest("mouse_vertical");
     EXPECT_NEAR(vertical.cy - start.cy, 1.5 * dy, 30) << "the ship did not follow the pointer";
     EXPECT_NEAR(vertical.minX, start.minX, 15);

@@ -1,5 +1,5 @@
 // The DirectInput keyboard and mouse on a real X server with input from
-// xdotool: key states by key code, relative motion, wheel and buttons, the
+// xdotool: key states by key code, relative and absolute motion, wheel and buttons, the
 // notification event, and the answers when the window loses the focus.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/input/DInput8.h"
+#include "platform/input/SystemPointer.h"
 #include "platform/system/Win32Window.h"
 #include "tests/platform/TestWindow.h"
 #include "tests/platform/XTestSupport.h"
@@ -105,6 +106,66 @@ TEST_F(DInput8Display, MouseReportsMotionSinceTheLastRead) {
     const DIMOUSESTATE after = ReadMouse();
     EXPECT_EQ(after.lX, 0);
     EXPECT_EQ(after.lY, 0);
+}
+
+// Pointers that report positions (a warp of the pointer, a tablet, a touch
+// screen, a virtual machine) move the system pointer without relative
+// motion; the mouse reports the way the pointer went, once.
+TEST_F(DInput8Display, AbsolutePointerMovesReadAsMotion) {
+    SDL_Window* window = PlatformGetSDLWindow(m_Window);
+    int wx = 0, wy = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window, &wx, &wy);
+    SDL_GetWindowSize(window, &w, &h);
+    const int cx = wx + w / 2, cy = wy + h / 2;
+    const unsigned long id = xtest::XWindowOf(window);
+    const struct {
+        const char* label;
+        std::string move;  // puts the pointer 40 right of and 25 above the centre
+    } moves[] = {
+        {"absolute motion (XTest)", "mousemove " + std::to_string(cx + 40) + " " + std::to_string(cy - 25)},
+        {"pointer warp", "mousemove --window " + std::to_string(id) + " " + std::to_string(w / 2 + 40) + " " +
+                             std::to_string(h / 2 - 25)},
+    };
+    for (const auto& m : moves) {
+        ASSERT_TRUE(xtest::Xdotool("mousemove " + std::to_string(cx) + " " + std::to_string(cy))) << m.label;
+        long x = 0, y = 0;
+        EXPECT_TRUE(xtest::WaitFor([] {}, [&] {
+            const DIMOUSESTATE s = ReadMouse();
+            x += s.lX;
+            y += s.lY;
+            int px = 0, py = 0;
+            return PlatformQuerySystemPointer(window, &px, &py) && px == cx && py == cy && s.lX == 0 && s.lY == 0;
+        })) << m.label;
+        ResetEvent(m_Event);
+        ASSERT_TRUE(xtest::Xdotool(m.move)) << m.label;
+        x = y = 0;
+        EXPECT_TRUE(xtest::WaitFor([] {}, [&] {
+            const DIMOUSESTATE s = ReadMouse();
+            x += s.lX;
+            y += s.lY;
+            return x >= 40 && y <= -25;
+        })) << m.label;
+        EXPECT_EQ(x, 40) << m.label;
+        EXPECT_EQ(y, -25) << m.label;
+        EXPECT_TRUE(PlatformIsEventSignalled(m_Event)) << m.label;
+        SDL_Delay(50);
+        const DIMOUSESTATE after = ReadMouse();
+        EXPECT_EQ(after.lX, 0) << m.label;
+        EXPECT_EQ(after.lY, 0) << m.label;
+    }
+    // Relative motion moves the system pointer too, and counts once.
+    ASSERT_TRUE(xtest::Xdotool("mousemove_relative -- -30 12"));
+    long x = 0, y = 0;
+    EXPECT_TRUE(xtest::WaitFor([] {}, [&] {
+        const DIMOUSESTATE s = ReadMouse();
+        x += s.lX;
+        y += s.lY;
+        return x <= -30 && y >= 12;
+    }));
+    SDL_Delay(50);
+    x += ReadMouse().lX;
+    EXPECT_EQ(x, -30);
+    EXPECT_EQ(y, 12);
 }
 
 TEST_F(DInput8Display, WheelCountsNotchesOf120) {
