@@ -336,14 +336,19 @@ TEST_F(LevelPlay, TheMouseFliesTheShipIntoEnemiesAndAKillScores) {
     // pointer first moves (it does not head for the corner under the
     // display).
     WaitForBlackLevel();
-    int landedFor = 0;
-    for (int i = 0; i < 80 && landedFor < 15; ++i) {
+    auto landed = [&] {
         const Blob b = Ship("mouse_arrival");
-        const bool landed = b.count > 60 && b.minX > 100 && b.minX < 250 && std::abs(b.cy - 160) < 25;
-        landedFor = landed ? landedFor + 1 : 0;
-        std::this_thread::sleep_for(100ms);
+        return b.count > 60 && b.minX > 100 && b.minX < 250 && std::abs(b.cy - 160) < 25;
+    };
+    bool arrived = false;
+    for (int i = 0; i < 80 && !arrived; ++i) {
+        arrived = landed();
+        if (!arrived) std::this_thread::sleep_for(100ms);
     }
-    ASSERT_GE(landedFor, 15) << "the ship did not stay where it landed";
+    ASSERT_TRUE(arrived) << "the ship did not land";
+    // Heading for the corner, it would be gone from there within a second.
+    const auto stay = std::chrono::steady_clock::now() + 1500ms;
+    while (std::chrono::steady_clock::now() < stay) ASSERT_TRUE(landed()) << "the ship did not stay where it landed";
     // The pointer pushed into the corner, then out to (150, 150): the ship
     // follows it into the play field.
     for (int i = 0; i < 6; ++i) Motion(-100, -100);
