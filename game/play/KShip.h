@@ -97,9 +97,27 @@ public:
 
     void SetShield(int state, float seconds);
 
-    // Behaviours (KShipBehaviours.cpp).
+    // Behaviours (KShipBehaviours.cpp): the fire rule and the motion of the
+    // ship's behaviour, once per update.
     void RunBehaviour(float dt);
+    // The motions the behaviours are made of.
     void Move(float dt);
+    // Straight on, speeding up once past the threshold.
+    void Dash(float dt);
+    // As Dash, turning toward a player ahead once past the threshold.
+    void DashAiming(float dt);
+    // Turning toward a player ahead, then on; AimAndTurn also turns the
+    // picture of a missile, torpedo or dart to its heading.
+    void AimAndFly(float dt);
+    void AimAndTurn(float dt);
+    // Toward the target point (the nearer player's place when given none).
+    void SeekTarget(float dt);
+    // Speeding up and turning toward a player ahead.
+    void HomeIn(float dt);
+    // Bouncing about between the threshold and the screen's edges.
+    void Roam(float dt);
+    // Patrolling near the right edge, turning away from the top and bottom.
+    void HoldRight(float dt);
     void Accelerate(float dt);
     bool IsPastThreshold() const;
     void UpdateFireInLine();

@@ -1,6 +1,8 @@
-// The movement rules of enemy ships: each behaviour sets the fire flag and
-// moves the ship once per update.
+// The movement rules of enemy ships: each behaviour is a row of how the ship
+// moves and when it fires, run once per update.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/core/KConfig.h"
 #include "engine/core/KParser.h"
@@ -50,116 +52,109 @@ D3DXVECTOR2 NearestPlayerTarget(const D3DXVECTOR2& from) {
 }
 }  // namespace
 
-void CKShip::RunBehaviour(float dt) {
-    FireRule fire = FireRule::Off;
-    switch (m_Behaviour) {
-        case kStraight:
-        case kStraightToRandomPoint:
-        case kStraightFiring:
-        case kStraightFireInLine:
-            fire = m_Behaviour == kStraightFiring ? FireRule::On
-                   : m_Behaviour == kStraightFireInLine ? FireRule::InLine : FireRule::Off;
-            break;
-        case kDash:
-        case kDashFiring:
-        case kDashFireInLine:
-            fire = m_Behaviour == kDashFiring ? FireRule::On
-                   : m_Behaviour == kDashFireInLine ? FireRule::InLine : FireRule::Off;
-            break;
-        case kSpline:
-        case kAim:
-        case kSeekTarget:
-        case kHoming:
-            break;
-        case kAimFiring:
-        case kSplineFiring:
-        case kRoamFiring:
-            fire = FireRule::On;
-            break;
-        case kRoamFireInLine:
-        case kDashAimFireInLine:
-        case kSplineFireInLine:
-        case kHoldRightFireInLine:
-            fire = FireRule::InLine;
-            break;
-        default:
-            // No behaviour of that number: the ship keeps still and its fire flag.
-            return;
-    }
-    if (fire == FireRule::InLine) UpdateFireInLine();
-    else m_Fire = fire == FireRule::On;
+namespace {
+// What a behaviour does each update: how the ship moves, and whether it
+// fires always, never, or while a player is straight ahead in its line.
+struct BehaviourRule {
+    void (CKShip::*motion)(float dt);
+    FireRule fire;
+};
 
-    switch (m_Behaviour) {
-        case kDash:
-        case kDashFiring:
-        case kDashFireInLine:
-            if (IsPastThreshold()) Accelerate(dt);
-            Move(dt);
-            break;
-        case kDashAimFireInLine:
-            if (IsPastThreshold()) {
-                Accelerate(dt);
-                Aim(true);
-            }
-            Move(dt);
-            break;
-        case kSpline:
-        case kSplineFiring:
-        case kSplineFireInLine:
-            FollowSpline(dt);
-            break;
-        case kAim:
-        case kAimFiring:
-            Aim(true);
-            Move(dt);
-            if (m_Behaviour == kAim && IsRotatingType(m_Type)) RotateToDirection();
-            break;
-        case kSeekTarget:
-            Aim(false);
-            Move(dt);
-            break;
-        case kHoming:
-            Accelerate(dt);
-            Aim(true);
-            Move(dt);
-            if (IsRotatingType(m_Type)) RotateToDirection();
-            break;
-        case kRoamFireInLine:
-        case kRoamFiring: {
-            Move(dt);
-            const float w = static_cast<float>(g_Config.ScreenWidth);
-            const float h = static_cast<float>(g_Config.ScreenHeight);
-            const float m = 1.5f * m_Radius;
-            D3DXVECTOR2& p = m_Position;
-            D3DXVECTOR2& d = m_Direction;
-            if ((p.x + m > w && d.x > 0.0f) || (p.x - m < m_Threshold * w && d.x < 0.0f)) d = Normalized(-d.x, RandomSigned());
-            if ((p.y + m > h && d.y > 0.0f) || (p.y - m < 0.0f && d.y < 0.0f)) d = Normalized(RandomSigned(), -d.y);
-            break;
-        }
-        case kHoldRightFireInLine: {
-            Move(dt);
-            const float w = static_cast<float>(g_Config.ScreenWidth);
-            const float h = static_cast<float>(g_Config.ScreenHeight);
-            D3DXVECTOR2& p = m_Position;
-            D3DXVECTOR2& d = m_Direction;
-            if (p.x + kHoldMargin > w && d.x > 0.0f) {
-                d = Normalized(-d.x, RandomSigned());
-            } else if (p.x + kHoldMargin < w && d.x < 0.0f) {
-                // Raised in whole pixels until x + 256 is no longer below the
-                // width (at least one): the step count is worked out at once,
-                // since a far-off or huge x would take endless single steps.
-                const double steps = std::max(1.0, std::ceil(static_cast<double>(w - kHoldMargin) - p.x));
-                const double x = static_cast<double>(p.x) + steps;
-                p.x = std::isfinite(x) && x + kHoldMargin >= w ? static_cast<float>(x) : w - kHoldMargin;
-                d = Normalized(0.0f, RandomSigned());
-            }
-            if ((p.y + kHoldMargin > h && d.y > 0.0f) || (p.y - kHoldMargin < 0.0f && d.y < 0.0f)) d = Normalized(0.0f, -d.y);
-            break;
-        }
-        default:  // Straight, firing or not, and toward the random point.
-            Move(dt);
-            break;
+// Indexed by ShipBehaviour.
+constexpr BehaviourRule kBehaviours[] = {
+    {&CKShip::Move, FireRule::Off},               // kStraight
+    {&CKShip::Dash, FireRule::Off},               // kDash
+    {&CKShip::FollowSpline, FireRule::Off},       // kSpline
+    {&CKShip::AimAndTurn, FireRule::Off},         // kAim
+    {&CKShip::Move, FireRule::On},                // kStraightFiring
+    {&CKShip::Dash, FireRule::On},                // kDashFiring
+    {&CKShip::AimAndFly, FireRule::On},           // kAimFiring
+    {&CKShip::FollowSpline, FireRule::On},        // kSplineFiring
+    {&CKShip::Roam, FireRule::InLine},            // kRoamFireInLine
+    {&CKShip::SeekTarget, FireRule::Off},         // kSeekTarget
+    {&CKShip::Move, FireRule::InLine},            // kStraightFireInLine
+    {&CKShip::Dash, FireRule::InLine},            // kDashFireInLine
+    {&CKShip::DashAiming, FireRule::InLine},      // kDashAimFireInLine
+    {&CKShip::FollowSpline, FireRule::InLine},    // kSplineFireInLine
+    {&CKShip::HoldRight, FireRule::InLine},       // kHoldRightFireInLine
+    {&CKShip::HomeIn, FireRule::Off},             // kHoming
+    {&CKShip::Move, FireRule::Off},               // kStraightToRandomPoint
+    {&CKShip::Roam, FireRule::On},                // kRoamFiring
+};
+static_assert(std::size(kBehaviours) == kNoBehaviour, "one rule per behaviour");
+}  // namespace
+
+void CKShip::RunBehaviour(float dt) {
+    // No behaviour of that number: the ship keeps still and its fire flag.
+    if (m_Behaviour < 0 || m_Behaviour >= kNoBehaviour) return;
+    const BehaviourRule& rule = kBehaviours[m_Behaviour];
+    if (rule.fire == FireRule::InLine) UpdateFireInLine();
+    else m_Fire = rule.fire == FireRule::On;
+    (this->*rule.motion)(dt);
+}
+
+void CKShip::Dash(float dt) {
+    if (IsPastThreshold()) Accelerate(dt);
+    Move(dt);
+}
+
+void CKShip::DashAiming(float dt) {
+    if (IsPastThreshold()) {
+        Accelerate(dt);
+        Aim(true);
     }
+    Move(dt);
+}
+
+void CKShip::AimAndFly(float dt) {
+    Aim(true);
+    Move(dt);
+}
+
+void CKShip::AimAndTurn(float dt) {
+    AimAndFly(dt);
+    if (IsRotatingType(m_Type)) RotateToDirection();
+}
+
+void CKShip::SeekTarget(float dt) {
+    Aim(false);
+    Move(dt);
+}
+
+void CKShip::HomeIn(float dt) {
+    Accelerate(dt);
+    AimAndTurn(dt);
+}
+
+void CKShip::Roam(float dt) {
+    Move(dt);
+    const float w = static_cast<float>(g_Config.ScreenWidth);
+    const float h = static_cast<float>(g_Config.ScreenHeight);
+    const float m = 1.5f * m_Radius;
+    D3DXVECTOR2& p = m_Position;
+    D3DXVECTOR2& d = m_Direction;
+    if ((p.x + m > w && d.x > 0.0f) || (p.x - m < m_Threshold * w && d.x < 0.0f)) d = Normalized(-d.x, RandomSigned());
+    if ((p.y + m > h && d.y > 0.0f) || (p.y - m < 0.0f && d.y < 0.0f)) d = Normalized(RandomSigned(), -d.y);
+}
+
+void CKShip::HoldRight(float dt) {
+    Move(dt);
+    const float w = static_cast<float>(g_Config.ScreenWidth);
+    const float h = static_cast<float>(g_Config.ScreenHeight);
+    D3DXVECTOR2& p = m_Position;
+    D3DXVECTOR2& d = m_Direction;
+    if (p.x + kHoldMargin > w && d.x > 0.0f) {
+        d = Normalized(-d.x, RandomSigned());
+    } else if (p.x + kHoldMargin < w && d.x < 0.0f) {
+        // Raised in whole pixels until x + 256 is no longer below the
+        // width (at least one): the step count is worked out at once,
+        // since a far-off or huge x would take endless single steps.
+        const double steps = std::max(1.0, std::ceil(static_cast<double>(w - kHoldMargin) - p.x));
+        const double x = static_cast<double>(p.x) + steps;
+        p.x = std::isfinite(x) && x + kHoldMargin >= w ? static_cast<float>(x) : w - kHoldMargin;
+        d = Normalized(0.0f, RandomSigned());
+    }
+    if ((p.y + kHoldMargin > h && d.y > 0.0f) || (p.y - kHoldMargin < 0.0f && d.y < 0.0f)) d = Normalized(0.0f, -d.y);
 }
 
 void CKShip::Move(float dt) { m_Position += m_Direction * (m_Speed * dt); }
