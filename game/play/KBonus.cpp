@@ -4,6 +4,7 @@
 
 #include "engine/ui/KWindow.h"
 #include "game/play/KDefReader.h"
+#include "game/play/KEraseWalk.h"
 #include "game/play/KShip.h"
 #include "game/play/KShipRenderer.h"
 #include "game/play/KSprite2D.h"
@@ -179,12 +180,11 @@ void DropBonus(int bonusId, const D3DXVECTOR2* position) {
 void UpdateBonuses(float dt) {
     if (dt > 0.1f) dt = 0.1f;
     CKShipRenderer* screen = CKShipRenderer::GetInstance();
-    size_t kept = 0;
     // By index: a pickup creates and deletes ships, which may drop bonuses.
-    for (size_t i = 0; i < g_Bonuses.size(); ++i) {
+    EraseWalk(g_Bonuses, [&](size_t i) {
         if (g_Bonuses[i].taken) {
             DeleteSprite(g_Bonuses[i].sprite);
-            continue;
+            return false;
         }
         {
             Bonus& b = g_Bonuses[i];
@@ -206,10 +206,8 @@ void UpdateBonuses(float dt) {
             ApplyBonus(side, b.id);
             screen->StartExplosion(b.effect, position);
         }
-        if (kept != i) g_Bonuses[kept] = g_Bonuses[i];
-        ++kept;
-    }
-    g_Bonuses.resize(kept);
+        return true;
+    });
 }
 
 void ApplyBonusToPlayer1(int bonusId) { ApplyBonus(Player(1), bonusId); }

@@ -5,6 +5,7 @@
 #include "engine/core/KConfig.h"
 #include "game/play/KBonus.h"
 #include "game/play/KDefReader.h"
+#include "game/play/KEraseWalk.h"
 #include "game/play/KShip.h"
 #include "game/play/KWorld.h"
 
@@ -130,12 +131,12 @@ void CKWeapon::LoadWeaponsFromMemory(const char* text, size_t size) {
 
 void UpdateBullets(std::vector<Bullet>& list, float dt) {
     if (dt > 0.1f) dt = 0.1f;
-    size_t kept = 0;
-    for (size_t i = 0; i < list.size(); ++i) {
+    // A bullet marked dead (by a hit, or by this move) leaves at the next walk.
+    EraseWalk(list, [&](size_t i) {
         Bullet& bullet = list[i];
         if (bullet.dead) {
             DeleteSprite(bullet.sprite);
-            continue;
+            return false;
         }
         bullet.prevX = bullet.x;
         bullet.prevY = bullet.y;
@@ -143,10 +144,8 @@ void UpdateBullets(std::vector<Bullet>& list, float dt) {
         bullet.y += bullet.dirY * bullet.speed * dt;
         bullet.age += dt;
         if (IsOutsidePlayArea(bullet.x, bullet.y) || bullet.age > kMaxBulletAge) bullet.dead = true;
-        if (kept != i) list[kept] = bullet;
-        ++kept;
-    }
-    list.resize(kept);
+        return true;
+    });
 }
 
 void UpdateAllBullets(float dt) {

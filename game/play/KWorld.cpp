@@ -6,6 +6,7 @@
 #include "engine/core/KConfig.h"
 #include "engine/core/KLog.h"
 #include "game/play/KBonus.h"
+#include "game/play/KEraseWalk.h"
 #include "game/play/KShip.h"
 #include "game/play/KShipRenderer.h"
 
@@ -170,14 +171,13 @@ CKShip* CreateShip(int type, int owner, bool asWingman, bool pending) {
 
 void UpdateShipList(std::vector<CKShip*>& list, bool isPlayerSide, float dt) {
     CKShipRenderer* screen = CKShipRenderer::GetInstance();
-    for (size_t i = 0; i < list.size();) {
+    EraseWalk(list, [&](size_t i) {
         CKShip* ship = list[i];
         if (!ship->IsDead()) {
             ship->Update(dt);
             if (HasLeftThePlayArea(ship)) ship->SetDeparted();
             if (ship->GetShieldState() != -1) ship->GetShieldSprite().Animate(dt);
-            ++i;
-            continue;
+            return true;
         }
         const D3DXVECTOR2 pos = ship->GetPosition();
         if (pos.x > -kDepartMargin && !ship->IsDeparted()) {
@@ -188,8 +188,7 @@ void UpdateShipList(std::vector<CKShip*>& list, bool isPlayerSide, float dt) {
         const int next = NextShipForm(ship);
         if (next == -1) {
             DeleteShip(ship);
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
+            return false;
         }
         auto* replacement = new CKShip(next, false);
         replacement->SetPosition(pos.x, pos.y);
@@ -198,8 +197,8 @@ void UpdateShipList(std::vector<CKShip*>& list, bool isPlayerSide, float dt) {
         replacement->SetThreshold(ship->GetThreshold());
         delete ship;
         list[i] = replacement;
-        ++i;
-    }
+        return true;
+    });
 }
 
 void UpdateShips(float dt) {
