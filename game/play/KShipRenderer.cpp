@@ -14,7 +14,6 @@
 #include "engine/loader/KLoader.h"
 #include "engine/ui/KWindow.h"
 #include "game/play/KBackLayers.h"
-#include "game/play/KDefReader.h"
 #include "game/play/KEnemyWave.h"
 #include "game/play/KShip.h"
 #include "game/play/KWorld.h"
@@ -133,38 +132,25 @@ bool CKShipRenderer::LoadLevel(int level) {
 }
 
 bool CKShipRenderer::LoadLevelFromMemory(const char* text, size_t size) {
+    return StartLevelScript(ReadLevelDef(text, size));
+}
+
+bool CKShipRenderer::StartLevelScript(const LevelDef& level) {
     ClearLevelScript();
-    CKDefReader reader(text ? text : "", text ? size : 0u);
-    m_Length = reader.Float();
-    // A length that is not a number would keep a timed level from ending.
-    if (!std::isfinite(m_Length) || m_Length < 0.0f) m_Length = 0.0f;
-    m_EndMode = reader.Int();
+    m_Length = level.length;
+    m_EndMode = level.endMode;
     m_KillAllArmed = false;
-    reader.List([&] {
-        const int setId = reader.Int();
-        CKBackLayers* set = new CKBackLayers(setId, m_BacksScreen);
-        set->SetStartFraction(reader.Float());
+    for (const LayerStart& layer : level.layers) {
+        CKBackLayers* set = new CKBackLayers(layer.setId, m_BacksScreen);
+        set->SetStartFraction(layer.startFraction);
         set->SetVisible(false);
         m_Layers.push_back(set);
-    });
-    m_DropChance = reader.Float();
-    m_MaxDrops = static_cast<float>(reader.Int());
+    }
+    m_DropChance = level.dropChance;
+    m_MaxDrops = static_cast<float>(level.maxDrops);
     m_Drops = 0.0f;
-    reader.List([&] {
-        BonusWeight weight;
-        weight.id = reader.Int();
-        weight.weight = reader.Float();
-        m_BonusWeights.push_back(weight);
-    });
-    reader.List([&] {
-        WaveSpawn spawn;
-        spawn.time = reader.Float();
-        spawn.waveId = reader.Int();
-        spawn.shipCount = reader.Int();
-        spawn.interval = reader.Float();
-        spawn.shipType = reader.Int();
-        m_Schedule.push_back(spawn);
-    });
+    m_BonusWeights = level.bonuses;
+    m_Schedule = level.schedule;
     m_Clock = 0.0f;
     m_Finished = false;
     return true;

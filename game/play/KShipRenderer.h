@@ -14,6 +14,7 @@
 #include "engine/ui/KInterface.h"
 #include "game/play/KBackLayers.h"
 #include "game/play/KBonus.h"
+#include "game/play/KLevelDef.h"
 #include "game/play/KSprite2D.h"
 #include "platform/graphics/D3DX9Math.h"
 
@@ -44,15 +45,6 @@ struct Corpse {
 using ExplosionPool = std::map<int, std::vector<SpriteInstance>>;
 using CorpsePool = std::map<int, std::vector<Corpse>>;
 
-// One line of the level's wave schedule.
-struct WaveSpawn {
-    float time = 0.0f;
-    int waveId = 0;
-    int shipCount = 0;
-    float interval = 0.0f;
-    int shipType = 0;
-};
-
 // The launch velocity of a wreck at its current place.
 D3DXVECTOR2 CorpseLaunchVelocity(const Corpse& corpse);
 // Wreck types that fall along a fixed path with a trail of puffs.
@@ -75,6 +67,8 @@ public:
     // then has an empty script and ends in its first update.
     bool LoadLevel(int level);
     bool LoadLevelFromMemory(const char* text, size_t size);
+    // Runs the given script from its start; true.
+    bool StartLevelScript(const LevelDef& level);
     void UpdateLevel(float dt);
     void UpdateLayerTransition(float dt);
     void SetBackLayers(int layerSet);

@@ -143,3 +143,10 @@ bool GameRun::StartNewGame(uint32_t seed, int level) {
     g_CurrentLevel = level;
     return RunUntil([&] { return InLevel(); }, 20.0f);
 }
+
+LevelDef ReadShippedLevel(int index) {
+    const fs::path path = fs::path(QM_SOURCE_DIR) / "data" / "levels" / ("level" + std::to_string(index) + ".txt");
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ReadLevelDef(text.data(), text.size());
+}

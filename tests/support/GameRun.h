@@ -11,6 +11,7 @@
 #include <string>
 
 #include "game/app/Game.h"
+#include "game/play/KLevelDef.h"
 #include "tests/support/Pilot.h"
 
 class GameRun {
@@ -58,3 +59,7 @@ private:
     float m_Time = 0.0f;
     bool m_Started = true;
 };
+
+// A level file of this tree's data (data/levels/level<index>.txt) read the
+// way the level screen reads it; an empty level when it cannot be read.
+LevelDef ReadShippedLevel(int index);

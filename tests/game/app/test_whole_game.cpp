@@ -18,7 +18,6 @@
 #include "tests/TestDir.h"
 #include "tests/TestFiles.h"
 #include "tests/support/GameRun.h"
-#include "tests/support/LevelFile.h"
 
 namespace fs = std::filesystem;
 
@@ -98,7 +97,7 @@ TEST(WholeGame, TheInvulnerablePilotFinishesEveryLevelInOrder) {
         ASSERT_TRUE(run.RunUntil([&] { return run.InLevel() && !screen->IsFinished(); }, 30.0f));
         ASSERT_EQ(g_CurrentLevel, level);
         starts.push_back(Counts::Take());
-        const LevelFile file = LevelFile::Read(fs::path(QM_SOURCE_DIR) / "data", level);
+        const LevelDef file = ReadShippedLevel(level);
         ASSERT_GT(file.length, 0.0f);
         // The clock of the last frame that still had an enemy.
         float lastEnemy = 0.0f;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/game/play/ArmsTestSupport.h"
-#include "tests/support/LevelFile.h"
+#include "tests/support/GameRun.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +25,7 @@ protected:
         LoadBonuses("bonus.txt");
         CKShip::LoadShips("ships.txt");
         CKEnemyWave::LoadWaves("waves.txt");
-        for (int i = 0; i < kLevelCount; ++i) levels.push_back(LevelFile::Read("data", i));
+        for (int i = 0; i < kLevelCount; ++i) levels.push_back(ReadShippedLevel(i));
     }
     void TearDown() override {
         CKShipRenderer::GetInstance()->Unload();
@@ -37,7 +37,7 @@ protected:
     std::set<int> ShipsInPlay() const {
         std::set<int> types;
         std::vector<int> open;
-        for (const LevelFile& level : levels)
+        for (const LevelDef& level : levels)
             for (const WaveSpawn& spawn : level.schedule) open.push_back(spawn.shipType);
         while (!open.empty()) {
             const int type = open.back();
@@ -56,12 +56,12 @@ protected:
         return types;
     }
 
-    std::vector<LevelFile> levels;
+    std::vector<LevelDef> levels;
 };
 
 TEST_F(ShippedLevels, EveryBehaviourButSeekingIsScheduled) {
     std::set<int> used;
-    for (const LevelFile& level : levels)
+    for (const LevelDef& level : levels)
         for (const WaveSpawn& spawn : level.schedule) {
             const auto wave = g_WaveDefs.find(spawn.waveId);
             ASSERT_NE(wave, g_WaveDefs.end()) << "wave " << spawn.waveId;
@@ -76,7 +76,7 @@ TEST_F(ShippedLevels, EveryBehaviourButSeekingIsScheduled) {
 
 TEST_F(ShippedLevels, EveryBonusEffectCanDrop) {
     std::set<int> droppable;
-    for (const LevelFile& level : levels) {
+    for (const LevelDef& level : levels) {
         if (level.dropChance <= 0.0f || level.maxDrops <= 0) continue;
         for (const BonusWeight& weight : level.bonuses)
             if (weight.weight > 0.0f && g_BonusDefs.count(weight.id)) droppable.insert(weight.id);
@@ -126,7 +126,7 @@ TEST_F(ShippedLevels, EveryNextFormChainIsScheduled) {
     const std::vector<std::vector<int>> chains = {
         {22, 23, 24}, {25, 26, 27}, {28, 29, 30}, {31, 32}, {40, 41, 42}};
     std::set<int> scheduled;
-    for (const LevelFile& level : levels)
+    for (const LevelDef& level : levels)
         for (const WaveSpawn& spawn : level.schedule) scheduled.insert(spawn.shipType);
     for (const std::vector<int>& chain : chains) {
         EXPECT_EQ(scheduled.count(chain.front()), 1u) << "chain of " << chain.front();

@@ -20,7 +20,6 @@
 #include "game/play/KWeapon.h"
 #include "game/play/KWorld.h"
 #include "tests/support/GameRun.h"
-#include "tests/support/LevelFile.h"
 
 namespace fs = std::filesystem;
 
@@ -105,7 +104,7 @@ int main(int argc, char** argv) {
                 "| lost at (mean s) | not finished in time |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
     for (int level = first - 1; level < last; ++level) {
-        const LevelFile file = LevelFile::Read(fs::path(QM_SOURCE_DIR) / "data", level);
+        const LevelDef file = ReadShippedLevel(level);
         Odds odds;
         for (int seed = 1; seed <= seeds; ++seed)
             PlayLevel(dir, level, static_cast<uint32_t>(seed), file.length, why, odds);

@@ -1,21 +1,21 @@
-#include "tests/support/LevelFile.h"
+#include "game/play/KLevelDef.h"
 
-#include <fstream>
-#include <iterator>
-#include <string>
+#include <cmath>
 
 #include "game/play/KDefReader.h"
 
-LevelFile LevelFile::Read(const std::filesystem::path& data, int index) {
-    std::ifstream in(data / "levels" / ("level" + std::to_string(index) + ".txt"), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    CKDefReader reader(text.data(), text.size());
-    LevelFile level;
+LevelDef ReadLevelDef(const char* text, size_t size) {
+    CKDefReader reader(text ? text : "", text ? size : 0u);
+    LevelDef level;
     level.length = reader.Float();
+    // A length that is not a number would keep a timed level from ending.
+    if (!std::isfinite(level.length) || level.length < 0.0f) level.length = 0.0f;
     level.endMode = reader.Int();
     reader.List([&] {
-        reader.Int();
-        reader.Float();
+        LayerStart layer;
+        layer.setId = reader.Int();
+        layer.startFraction = reader.Float();
+        level.layers.push_back(layer);
     });
     level.dropChance = reader.Float();
     level.maxDrops = reader.Int();
