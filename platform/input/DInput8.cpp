@@ -341,16 +341,25 @@ private:
         return window && PlatformQuerySystemPointer(window, x, y);
     }
 
-    // The system pointer at this read. Relative motion moves it too (and
-    // is already counted, unaccelerated); a move that came without any is
-    // an absolute one and counts as the motion it made.
+    // The system pointer at this read, as read before the events were
+    // taken (x, y). Relative motion moves it too, and is already counted
+    // (unaccelerated): the pointer is then read again after the events, so
+    // that the next read starts from a place that includes every motion
+    // counted now (a move taken with this read's events, after the first
+    // reading, would otherwise count once more next time). With no relative
+    // motion, the pointer moved by absolute moves alone: every event they
+    // sent before the first reading has been taken, so that reading is the
+    // one to compare.
     void FollowPointer(int x, int y) {
-        if (m_HavePointer && !m_RelativeSinceRead && (x != m_PointerX || y != m_PointerY))
-            AddMotion(x - m_PointerX, y - m_PointerY);
+        if (m_RelativeSinceRead) {
+            m_HavePointer = QueryPointer(&m_PointerX, &m_PointerY);
+            m_RelativeSinceRead = false;
+            return;
+        }
+        if (m_HavePointer && (x != m_PointerX || y != m_PointerY)) AddMotion(x - m_PointerX, y - m_PointerY);
         m_PointerX = x;
         m_PointerY = y;
         m_HavePointer = true;
-        m_RelativeSinceRead = false;
     }
 
     void ReadKeyboard(BYTE* keys) const {
