@@ -73,6 +73,39 @@ TEST_F(Explosions, AFourthExplosionOfAPoolOfThreeIsDropped) {
             EXPECT_TRUE(frame == nullptr || !frame->IsVisible());
 }
 
+TEST_F(Explosions, OneEndingInALongUpdateShowsItsLastFrameInItsOwnPlaceForThatUpdate) {
+    // The level-start run left a clone of every frame near the top-left
+    // corner. At a low frame rate an explosion skips its middle frames.
+    m_Screen->StartExplosion(1, D3DXVECTOR2(300.0f, 200.0f));
+    SpriteInstance& boom = Booms()[0];
+    m_Screen->DrawExplosions(0.5f);
+    ASSERT_TRUE(boom.sprite.IsPlaying());
+    m_Screen->DrawExplosions(0.5f);
+    EXPECT_FALSE(boom.sprite.IsPlaying());
+    EXPECT_EQ(boom.sprite.GetCurrentFrame(), 3);
+    CKWindow* last = boom.sprite.GetCurrentWindow();
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->IsVisible());
+    EXPECT_EQ(last->GetX(), 290) << "not at the spot of an earlier explosion";
+    EXPECT_EQ(last->GetTop(), 195);
+    // Gone in the next update, and not placed again.
+    m_Screen->DrawExplosions(0.5f);
+    EXPECT_FALSE(last->IsVisible());
+
+    // A fresh pool has no clone of the last frame yet: the ending update
+    // makes it, in place.
+    m_Screen->Init();
+    SpriteInstance& fresh = Booms()[1];
+    for (CKWindow* frame : fresh.sprite.GetFrames()) EXPECT_EQ(frame, nullptr);
+    fresh.x = 100.0f;
+    fresh.y = 50.0f;
+    m_Screen->DrawExplosions(1.0f);
+    m_Screen->DrawExplosions(1.0f);
+    ASSERT_NE(fresh.sprite.GetCurrentWindow(), nullptr);
+    EXPECT_TRUE(fresh.sprite.GetCurrentWindow()->IsVisible());
+    EXPECT_EQ(fresh.sprite.GetCurrentWindow()->GetX(), 90);
+}
+
 TEST_F(Explosions, WrecksLaunchFromWhereTheyStart) {
     MsSrand(5);
     m_Screen->StartCorpse(4, D3DXVECTOR2(300, 200));
