@@ -98,6 +98,34 @@ TEST_F(BehaviourTest, DashAcceleratesOnlyPastTheThreshold) {
     }
 }
 
+// Behaviour 12 flies straight on at its own speed until it passes the
+// threshold; then it accelerates, turns toward a player ahead, and moves.
+TEST_F(BehaviourTest, DashAimFliesStraightBeforeTheThresholdThenAcceleratesAndAims) {
+    Player1(0, 150);
+    const D3DXVECTOR2 toPlayer = D3DXVECTOR2(-191.0f, 50.0f) / std::hypot(191.0f, 50.0f);
+    struct Case {
+        float x;
+        float speed;
+        D3DXVECTOR2 direction;
+    } cases[] = {
+        {192.0f, 100.0f, {-1.0f, 0.0f}},
+        {191.0f, 110.0f, toPlayer},
+    };
+    for (const Case& c : cases) {
+        CKShip* ship = Ship(kDashAimFireInLine, c.x, 100);
+        ship->SetThreshold(0.3f);
+        ship->SetAcceleration(100);
+        ship->SetDirection(D3DXVECTOR2(-1.0f, 0.0f));
+        ship->Update(0.1f);
+        EXPECT_FLOAT_EQ(ship->GetSpeed(), c.speed) << c.x;
+        EXPECT_NEAR(ship->GetDirection().x, c.direction.x, 1e-5f) << c.x;
+        EXPECT_NEAR(ship->GetDirection().y, c.direction.y, 1e-5f) << c.x;
+        // Moved after the turn, at the new speed.
+        EXPECT_NEAR(ship->GetPosition().x, c.x + c.direction.x * c.speed * 0.1f, 1e-3f) << c.x;
+        EXPECT_NEAR(ship->GetPosition().y, 100.0f + c.direction.y * c.speed * 0.1f, 1e-3f) << c.x;
+    }
+}
+
 TEST_F(BehaviourTest, AimTurnsOnlyTowardAPlayerAheadWithinTheCone) {
     struct Case {
         float px, py;  // player 1, or none when px < 0

@@ -269,6 +269,48 @@ TEST_F(Ship, ShieldsAndInvulnerabilityAgainstBulletsAndContact) {
     }
 }
 
+// An enemy touches every ship of the players' side: player 1's wingmen and
+// ship, and player 2's when two play. Each touched ship takes the enemy's
+// collision damage, and the enemy takes the sum of theirs.
+TEST_F(Ship, AnEnemyTouchesWingmenAndPlayerTwoToo) {
+    struct Case {
+        const char* label;
+        int owner;
+        bool wingman;
+        bool twoPlayers;
+        float touchedDamage, enemyDamage;
+    } cases[] = {
+        {"player 1's wingman", 1, true, false, 6, 3},
+        {"player 2's ship", 2, false, true, 6, 2},
+        {"player 2's wingman", 2, true, true, 6, 3},
+        {"player 2's ship in a one-player game", 2, false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ResetWorld();
+        g_Config.TwoPlayers = c.twoPlayers ? 1 : 0;
+        g_ShipDefs[0] = MakeDef(0, 100, 0, 10, 2);
+        g_ShipDefs[14] = MakeDef(14, 100, 0, 5, 3);
+        g_ShipDefs[20] = MakeDef(20, 100, 0, 10, 6);
+        CKShip* touched = CreateShip(c.wingman ? 14 : 0, c.owner, c.wingman, false);
+        touched->SetPosition(100, 100);
+        touched->SetInvulnerability(0.0f);
+        CKShip* enemy = Enemy(20, 110, 100);
+        enemy->Update(0.0f);
+        EXPECT_FLOAT_EQ(touched->GetHealth(), 100 - c.touchedDamage) << c.label;
+        EXPECT_FLOAT_EQ(enemy->GetHealth(), 100 - c.enemyDamage) << c.label;
+    }
+    // Touching a player's ship and its wingman at once: both damages add up.
+    ResetWorld();
+    g_ShipDefs[0] = MakeDef(0, 100, 0, 10, 2);
+    g_ShipDefs[14] = MakeDef(14, 100, 0, 5, 3);
+    g_ShipDefs[20] = MakeDef(20, 100, 0, 10, 6);
+    CreateShip(0, 1, false, false)->SetPosition(100, 100);
+    CreateShip(14, 1, true, false)->SetPosition(120, 100);
+    CKShip* enemy = Enemy(20, 110, 100);
+    enemy->Update(0.0f);
+    EXPECT_FLOAT_EQ(enemy->GetHealth(), 95.0f);
+}
+
 TEST_F(Ship, ShipsTouchOnlyCloserThanTheirRadii) {
     g_ShipDefs[0] = MakeDef(0, 100, 0, 10, 2);
     CKShip* player = CreateShip(0, 1, false, false);
