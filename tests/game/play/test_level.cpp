@@ -1,6 +1,7 @@
 // The level script: reading the level file, the clock, the wave schedule,
 // the end rules with their commands and unlock, the layer changes behind
 // the wall, bonus-drop choice, and the level file that cannot be read.
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -232,6 +233,51 @@ TEST_F(LevelScript, TheSecondLayerSetComesInBehindTheWallAndTheFirstIsHiddenAfte
     EXPECT_FALSE(wall1->IsVisible());
 }
 
+// Sets whose layers scroll: the incoming set starts at offset 2560 and
+// scrolls at its own speeds from its first update; the wall in front of it
+// moves at its highest layer speed, also when that is slow, and the fastest
+// layer stays behind the wall until the wall has gone.
+TEST_F(LevelScript, TheWallMovesAtTheIncomingSetsTopSpeedAndTheSetComesInFrom2560) {
+    std::string backs;
+    for (const char* name : {"far", "far_1", "slow", "slow_1", "fast", "fast_1"}) backs += leveltest::Window(name, 1024, 480);
+    WriteInterface("backs.int", backs);
+    m_Screen->Init();
+    struct Case {
+        const char* label;
+        std::string layers;
+        float wallSpeed;
+    } cases[] = {
+        {"a slow set", "layers: 1\nwindow: slow\nspeed: 30\n", 30.0f},
+        {"a fast layer over a slow one", "layers: 2\nwindow: slow\nspeed: 30\nwindow: fast\nspeed: 120\n", 120.0f},
+    };
+    for (const Case& c : cases) {
+        const std::string sets = "count: 2\nset: 1\nlayers: 1\nwindow: far\nspeed: 20\nset: 2\n" + c.layers;
+        CKBackLayers::LoadLayersFromMemory(sets.data(), sets.size());
+        Load(LevelFile(10.0f, 0, "layers: 2\nset: 1\nstart: 0\nset: 2\nstart: 0.5\n"));
+        CKBackLayers* first = m_Screen->GetLayers()[0];
+        CKBackLayers* second = m_Screen->GetLayers()[1];
+        while (!second->IsStarted()) Step();
+        EXPECT_FLOAT_EQ(second->GetMaxSpeed(), c.wallSpeed) << c.label;
+        for (const BackLayerTile& tile : second->GetTiles()) {
+            EXPECT_FLOAT_EQ(tile.offset, 2560.0f - tile.speed * 0.1f) << c.label;
+            EXPECT_EQ(tile.a->GetX(), TruncToInt(2560.0f - tile.speed * 0.1f)) << c.label;
+        }
+        EXPECT_NEAR(m_Screen->GetWallX(), 1024.0f - c.wallSpeed * 0.1f, 1e-3f) << c.label;
+        CKWindow* wall = m_Screen->GetWallScreen()->GetWindow("back00");
+        const BackLayerTile& fastest = second->GetTiles().back();
+        int updates = 1;
+        while (m_Screen->GetTransitionNew() && updates < 5000) {
+            EXPECT_GE(std::min(fastest.a->GetX(), fastest.b->GetX()), wall->GetX()) << c.label;
+            Step();
+            ++updates;
+        }
+        EXPECT_NEAR(updates, (1024.0f + 2048.0f) / (c.wallSpeed * 0.1f), 2.0f) << c.label;
+        EXPECT_FALSE(first->IsVisible()) << c.label;
+        EXPECT_TRUE(second->IsVisible()) << c.label;
+    }
+    g_LayerDefs.clear();
+}
+
 TEST_F(LevelScript, ASecondLayerChangeDuringTheFirstHidesTheFirstOldSetAtOnce) {
     Load(LevelFile(10.0f, 0, "layers: 3\nset: 1\nstart: 0\nset: 2\nstart: 0.2\nset: 3\nstart: 0.3\n"));
     CKBackLayers* first = m_Screen->GetLayers()[0];
@@ -258,6 +304,28 @@ TEST_F(LevelScript, BonusDropChoiceFollowsChanceWeightsAndLimit) {
     Load(LevelFile(60, 0, "layers: 0\n", "waves: 0\n", "chance: -1\nmax: 5\nweights: 0\n"));
     for (int i = 0; i < 100; ++i) EXPECT_EQ(m_Screen->ChooseBonusToDrop(), -1);
     EXPECT_FLOAT_EQ(m_Screen->GetDrops(), 0.0f);
+}
+
+// The weights are a running sum: with 0.2 and 0.3, a draw below 0.2 picks
+// the first, one in [0.2, 0.5) the second, and one of 0.5 or more (0.7, say)
+// falls past both and drops bonus 0. Every drop is counted.
+TEST_F(LevelScript, BonusWeightsAreARunningSum) {
+    const std::string level = LevelFile(60, 0, "layers: 0\n", "waves: 0\n",
+                                        "chance: 1\nmax: 1000\nweights: 2\nid: 3\nweight: 0.2\nid: 4\nweight: 0.3\n");
+    Load(level);
+    int seen[3] = {};
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        // The second draw of a choice is the one the weights read.
+        MsSrand(seed);
+        MsRand();
+        const float u = static_cast<float>(MsRand() / 32767.0);
+        const int expected = u < 0.2f ? 3 : u < 0.5f ? 4 : 0;
+        MsSrand(seed);
+        EXPECT_EQ(m_Screen->ChooseBonusToDrop(), expected) << "u " << u;
+        ++seen[expected == 3 ? 0 : expected == 4 ? 1 : 2];
+    }
+    EXPECT_FLOAT_EQ(m_Screen->GetDrops(), 300.0f);
+    for (int n : seen) EXPECT_GT(n, 0);
 }
 
 TEST_F(LevelScript, SameSeedSameScript) {
