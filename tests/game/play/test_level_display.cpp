@@ -177,6 +177,65 @@ TEST_F(LevelDisplay, LifeBarsTakeTheirWidthOrHide) {
     EXPECT_TRUE(Hud("lifebard")->IsVisible());
 }
 
+// Every update of the level screen sets each life bar from its player's
+// health, capped at 100, and hides it while the player has no ship.
+TEST_F(LevelDisplay, TheLifeBarsFollowTheShipsHealth) {
+    g_Config.TwoPlayers = 1;
+    g_ShipDefs[1].health = 100.0f;
+    struct Case {
+        float health;  // below 0: no ship
+        int width;     // 0: hidden
+    } cases[] = {{50.0f, 58}, {100.0f, 117}, {250.0f, 117}, {1.0f, 1}, {-1.0f, 0}, {30.0f, 35}};
+    for (const Case& c : cases) {
+        for (int player : {1, 2}) {
+            CKShip*& ship = player == 1 ? g_Player1Ship : g_Player2Ship;
+            if (c.health >= 0.0f) {
+                CreateShip(1, player, false, false)->SetHealth(c.health);
+            } else {
+                ship->Release();
+                delete ship;
+                ship = nullptr;
+            }
+        }
+        m_Screen->Update(0.1f);
+        for (const char* fill : {"lifebar2", "lifebard2"}) {
+            EXPECT_EQ(Hud(fill)->IsVisible(), c.width > 0) << fill << " " << c.health;
+            if (c.width > 0) {
+                EXPECT_EQ(Hud(fill)->GetWidth(), c.width) << fill << " " << c.health;
+            }
+        }
+    }
+    g_ShipDefs.clear();
+}
+
+// A lost player comes back after two seconds for one of its spare lives:
+// the hearts show one life less and the level's drop count starts again.
+TEST_F(LevelDisplay, ARespawnShowsTheLivesLeftAndResetsTheDrops) {
+    g_Config.TwoPlayers = 1;
+    g_ShipDefs[3].health = 100.0f;
+    for (int player : {1, 2}) {
+        // The other player flies meanwhile.
+        CreateShip(3, 3 - player, false, false);
+        g_Player1RespawnTimer = g_Player2RespawnTimer = 0.0f;
+        if (player == 1)
+            m_Screen->SetPlayer1Lives(3);
+        else
+            m_Screen->SetPlayer2Lives(3);
+        m_Screen->SetDrops(2.0f);
+        const std::string hearts = player == 1 ? "" : "_2";
+        for (int i = 0; i < 7; ++i) UpdateShips(0.25f);
+        EXPECT_EQ(HeartsShown(hearts), 3) << player;
+        EXPECT_FLOAT_EQ(m_Screen->GetDrops(), 2.0f) << player;
+        UpdateShips(0.25f);
+        ASSERT_NE(player == 1 ? g_Player1Ship : g_Player2Ship, nullptr) << player;
+        EXPECT_EQ(player == 1 ? g_Player1Lives : g_Player2Lives, 2) << player;
+        EXPECT_EQ(HeartsShown(hearts), 2) << player;
+        EXPECT_FLOAT_EQ(m_Screen->GetDrops(), 0.0f) << player;
+        leveltest::ResetWorld();
+    }
+    g_ShipDefs.clear();
+}
+
 TEST_F(LevelDisplay, HelpPanelShowsTheNumberedText) {
     g_StringTable["help3"] = "Fly";
     m_Screen->ShowHelp(3);
