@@ -3,6 +3,7 @@
 // window, the player values a level start sets, and the start-up picture
 // presented before the screens it does not show are loaded.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -252,6 +253,40 @@ TEST_F(FirstPicture, TheLoadingAfterItIsNotPlayedAsGameTime) {
     EXPECT_NEAR(g_FrameDelta, 0.02f, 1e-4f);
     EXPECT_EQ(game.GetInterface()->GetState(), kStateDeveloperPicture);
     EXPECT_LE(game.GetInterface()->GetFade()->GetAlpha(), alpha);
+    game.Shutdown();
+}
+
+// The screen shake loses the frame's time at every frame, never going below
+// 0 (a paused frame takes nothing off), and swings the windows by
+// sin(60 t) x 10 x the amount left.
+TEST_F(FirstPicture, TheScreenShakeDecaysWithTheFrameTime) {
+    Game game;
+    g_Clock += 20000;
+    game.Frame();  // the clock's first reading
+    struct Case {
+        const char* label;
+        float shake;
+        int ms;
+        float timeScale;
+        float after;
+    } cases[] = {
+        {"a tenth of a second", 1.0f, 100, 1.0f, 0.9f},
+        {"never below 0", 0.05f, 100, 1.0f, 0.0f},
+        {"paused", 0.6f, 100, 0.0f, 0.6f},
+        {"a long frame ends it", 0.8f, 2000, 1.0f, 0.0f},
+        {"a short frame", 0.3f, 20, 1.0f, 0.28f},
+    };
+    for (const Case& c : cases) {
+        g_TimeScale = c.timeScale;
+        g_ShakeAmount = c.shake;
+        g_Clock += static_cast<uint64_t>(c.ms) * 1000;
+        ASSERT_EQ(game.Frame(), S_OK);
+        EXPECT_NEAR(g_ShakeAmount, c.after, 1e-5f) << c.label;
+        EXPECT_NEAR(g_ShakeOffset, std::sin(g_TotalTime * 60.0f) * 10.0f * c.after, 1e-4f) << c.label;
+        EXPECT_LE(std::abs(g_ShakeOffset), 10.0f * c.after + 1e-5f) << c.label;
+    }
+    g_TimeScale = 1.0f;
+    g_ShakeAmount = g_ShakeOffset = 0.0f;
     game.Shutdown();
 }
 
