@@ -203,14 +203,19 @@ TEST_F(UiTextBox, LinesThatDoNotFitTheHeightAreNotDrawn) {
 }
 
 TEST_F(UiTextBox, CentredLinesAndBoxPosition) {
-    CKTextBox box("box", 100, 100, "unit", "", "", 0, true, false, 0.0f);
-    box.Init();
-    box.SetPosition(200, 50);
-    box.SetText("aa");  // 20 wide: (100 - 20) / 2 = 40
-    box.Update(0.0f);
-    const ScreenVertex* v = box.GetNormalFont()->GetTransformedVertices();
-    EXPECT_FLOAT_EQ(v[0].x, 240.0f);
-    EXPECT_FLOAT_EQ(v[0].y, 50.0f);
+    // "aa" is 20 wide: (100 - 20) / 2 = 40. A typing box draws the letters
+    // revealed so far where the whole line goes.
+    for (bool typing : {false, true}) {
+        CKTextBox box("box", 100, 100, "unit", "", "", 0, true, typing, 10.0f);
+        box.Init();
+        box.SetPosition(200, 50);
+        box.SetText("aa");
+        box.Update(0.1f);
+        EXPECT_EQ(Glyphs(box), 2) << typing;  // "aa", or "a_"
+        const ScreenVertex* v = box.GetNormalFont()->GetTransformedVertices();
+        EXPECT_FLOAT_EQ(v[0].x, 240.0f) << typing;
+        EXPECT_FLOAT_EQ(v[0].y, 50.0f) << typing;
+    }
 }
 
 TEST_F(UiTextBox, FontBatchIsQueuedOncePerUpdateAndNotWhenHidden) {

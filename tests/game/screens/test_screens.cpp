@@ -480,6 +480,33 @@ TEST_F(Records, AnAddedRecordPushesTheTenthOut) {
     EXPECT_EQ(m_Screen->GetCursorName(), "hidden");
 }
 
+// A table with room left keeps every row and gains one; the tenth row of
+// the screen shows it.
+TEST_F(Records, AnAddedRecordTakesItsPlaceInATableOfNine) {
+    struct Case {
+        int score;
+        int editIndex;
+        const char* tenth;
+    } cases[] = {{50, 9, "00050"}, {450, 6, "00200"}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> plain;
+        PutInt(plain, 3);
+        for (int score = 1000; score >= 200; score -= 100) PutRecord(plain, "Pilot", score);
+        WriteScrambled("data/records.dat", plain);
+        CKCredits credits;
+        credits.Init();
+        ASSERT_EQ(credits.GetRecords().size(), 9u);
+        credits.AddRecord("", c.score);
+        ASSERT_EQ(credits.GetRecords().size(), 10u) << c.score;
+        EXPECT_EQ(credits.GetEditIndex(), c.editIndex) << c.score;
+        EXPECT_EQ(credits.GetRecords()[static_cast<size_t>(c.editIndex)].score, c.score);
+        auto* tenth = dynamic_cast<CKTextBox*>(credits.GetWindow("rec10"));
+        ASSERT_NE(tenth, nullptr);
+        ASSERT_FALSE(tenth->GetLines().empty());
+        EXPECT_EQ(tenth->GetLines()[0], c.tenth) << c.score;
+    }
+}
+
 TEST(NameCharacters, OnlyLettersAndTheBlankJoinTheName) {
     for (int code = 0; code < 256; ++code) {
         const bool letter = (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');
