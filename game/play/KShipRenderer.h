@@ -16,6 +16,7 @@
 #include "game/play/KBonus.h"
 #include "game/play/KLevelDef.h"
 #include "game/play/KSprite2D.h"
+#include "game/play/KWreckFlight.h"
 #include "platform/graphics/D3DX9Math.h"
 
 class CKBackLayers;
@@ -24,31 +25,7 @@ class CKShip;
 class CKWindow;
 struct Bullet;
 
-// One pooled wreck.
-struct Corpse {
-    CKSprite2D sprite;
-    float x = 0.0f, y = 0.0f;
-    int type = 0;
-    float vx = 0.0f, vy = 0.0f;
-    float radius = 0.0f;
-    int hitPoints = -1;  // hits it survives; -1 = cannot be shot
-    int hits = 0;
-    int explosionType = 0;
-    float mass = 0.0f;
-    float age = 0.0f;
-    int state = 0;  // 0 idle, 1 free, 2 orbiting player 1, 3 orbiting player 2
-    float orbitRadius = 0.0f;
-    float orbitAngle = 0.0f;
-    float angularSpeed = 1.0f;
-};
-
 using ExplosionPool = std::map<int, std::vector<SpriteInstance>>;
-using CorpsePool = std::map<int, std::vector<Corpse>>;
-
-// The launch velocity of a wreck at its current place.
-D3DXVECTOR2 CorpseLaunchVelocity(const Corpse& corpse);
-// Wreck types that fall along a fixed path with a trail of puffs.
-bool IsWreckCorpseType(int type);
 
 class CKShipRenderer : public CKInterface {
 public:
@@ -79,17 +56,18 @@ public:
     }
     int ChooseBonusToDrop();
 
-    // Explosions and wrecks (KExplosions.cpp).
+    // Explosions and the wreck pool (KExplosions.cpp); the wrecks' flight
+    // and the gravity beam are m_Wrecks' (KWreckFlight.cpp).
     void LoadExplosions(const std::string& name);
     void LoadExplosionsFromMemory(const char* text, size_t size);
     void LoadCorpses(const std::string& name);
     void LoadCorpsesFromMemory(const char* text, size_t size);
     void StartExplosion(int type, const D3DXVECTOR2& pos);
-    void StartCorpse(int type, const D3DXVECTOR2& pos);
+    void StartCorpse(int type, const D3DXVECTOR2& pos) { m_Wrecks.Start(type, pos); }
     void DrawExplosions(float dt);
-    void UpdateCorpses(float dt);
-    void ReleaseCorpses(int state);
-    void UpdateGravSprite(float dt);
+    void UpdateCorpses(float dt) { m_Wrecks.Update(dt); }
+    void ReleaseCorpses(int state) { m_Wrecks.Release(state); }
+    void UpdateGravSprite(float dt) { m_Wrecks.UpdateGravSprite(dt); }
 
     // Sprite windows and the head-up display (KShipRendererDraw.cpp).
     void BindSpriteWindow(CKSprite2D* sprite, const char* format, int a, int b, int argCount);
@@ -155,10 +133,14 @@ private:
     // How many of the copies asked for still fit in a pool that holds
     // pooled elements; a cut is logged once.
     size_t PoolRoom(size_t pooled, int asked, const std::string& what);
-    void UpdateBeams(float dt, bool ended[2]);
-    void UpdateOrbitingCorpse(Corpse& corpse, int player, bool beamEnded, float dt);
-    void UpdateFreeCorpse(Corpse& corpse, float dt);
-    void DrawCorpse(Corpse& corpse);
+    // Reads a pool file ("boom.txt", "corpse.txt"): a count, then per record
+    // an id, a frame count, a frame time, the fields of its kind
+    // (readFields) and how many copies to pool; prepare(item, id) finishes
+    // a record before its copies go into pools[id]. what names the kind in
+    // the log.
+    template <class Item, class ReadFields, class Prepare>
+    void LoadPool(const char* text, size_t size, std::map<int, std::vector<Item>>& pools, const char* what,
+                  ReadFields readFields, Prepare prepare);
     void SetLifeBar(const char* frame, const char* fill, float f);
     void SetLives(const char* format, int shown);
     void RebuildFadeWindow(CKWindow* fade, uint32_t colour);
@@ -180,6 +162,7 @@ private:
     float m_FadeTimer = 0.0f;
     ExplosionPool m_Explosions;
     CorpsePool m_Corpses;
+    CKWreckFlight m_Wrecks{*this};
     CKBackLayers* m_TransitionNew = nullptr;
     CKBackLayers* m_TransitionOld = nullptr;
     float m_WallX = 0.0f;
