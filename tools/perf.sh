@@ -1,14 +1,32 @@
 #!/usr/bin/env bash
-# Frame cost, memory and start-up time of the real game under Xvfb.
+# Frame cost, memory and start-up time of the real game under Xvfb, alone or
+# side by side with a peer: Debian's SDL2 shooter "starfighter".
 #
-#   bash tools/perf.sh [--build DIR] [--runs N] [--seconds S] [--level] [--fullscreen]
+#   bash tools/perf.sh [--build DIR] [--runs N] [--seconds S] [--level [N]]
+#                      [--fire] [--fullscreen] [--peer | --versus]
+#                      [--data DIR] [--shots DIR]
 #
-# Builds nothing: DIR (default build/release) must hold game/app/astralheron.
+# Builds nothing: DIR (default build/release) must hold game/app/astralheron
+# (and tools/qmpack/qmpack for a level after the first).
 # Each run starts the game on a private Xvfb (1280x1024x24, Mesa llvmpipe) in
 # a scratch copy of data/, skips the start-up picture with a key, waits for
 # the main menu to settle and measures S seconds (default 5) of it; with
-# --level it then clicks "New game" and measures the level in play instead.
-# Then it gives the focus to another window and measures the idle CPU.
+# --level it then clicks "New game" and measures the level in play instead;
+# --level N (1 to 11) opens level N through "Load game" and the difficulty
+# screen, with a records file that unlocks it. --fire holds the fire key
+# through the measured seconds (a busy level: the ship's shots, hits and
+# wrecks). Then it gives the focus to another window and measures the idle CPU.
+#
+# --peer measures starfighter instead (apt-get install starfighter; 800x600,
+# its own defaults, a scratch HOME): the title screen, or with --level its
+# first mission, reached by keys (Enter past the intro, Enter "Start new
+# game", Enter "Start game", Esc past the cut scene, Enter past the
+# briefing), six seconds in; --fire holds its fire key (Ctrl).
+# --versus alternates runs of the two (ours first) and prints both medians
+# and their ratios. --data runs ours on another data folder (an older
+# build's); --shots saves a picture of the X screen as each measured window
+# starts (with import), to see what was measured.
+#
 # Printed per run and as medians over the runs (default 3):
 #   fps            presented frames per second
 #   cpu/frame      CPU of all threads (ours, the GL driver's, audio) per frame
@@ -16,6 +34,7 @@
 #   peak RSS       VmHWM at the end of the run
 #   heap           bytes in use on the malloc heap at the end of the window
 #   first frame    exec to the return of the first SDL_GL_SwapWindow
+#   first visible  exec to the return of the first swap that is not all black
 #   idle cpu       CPU-seconds per second while the window is inactive
 # Method and figures: docs/performance.md.
 set -euo pipefail
@@ -25,19 +44,41 @@ BUILD=build/release
 RUNS=3
 SECONDS_MEASURED=5
 LEVEL=0
+FIRE=0
 FULLSCREEN=0
+WHO=ours
+DATA=data
+SHOTS=""
+usage() {
+  echo "usage: bash tools/perf.sh [--build DIR] [--runs N] [--seconds S] [--level [N]] [--fire] [--fullscreen] [--peer | --versus] [--data DIR] [--shots DIR]" >&2
+  exit 2
+}
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) BUILD=$2; shift 2 ;;
     --runs) RUNS=$2; shift 2 ;;
     --seconds) SECONDS_MEASURED=$2; shift 2 ;;
-    --level) LEVEL=1; shift ;;
+    --level)
+      LEVEL=1; shift
+      if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then LEVEL=$1; shift; fi
+      [ "$LEVEL" -ge 1 ] && [ "$LEVEL" -le 11 ] || usage ;;
+    --fire) FIRE=1; shift ;;
     --fullscreen) FULLSCREEN=1; shift ;;
-    *) echo "usage: bash tools/perf.sh [--build DIR] [--runs N] [--seconds S] [--level] [--fullscreen]" >&2; exit 2 ;;
+    --peer) WHO=peer; shift ;;
+    --versus) WHO=versus; shift ;;
+    --data) DATA=$2; shift 2 ;;
+    --shots) SHOTS=$(mkdir -p "$2" && cd "$2" && pwd); shift 2 ;;
+    *) usage ;;
   esac
 done
 GAME=$ROOT/$BUILD/game/app/astralheron
-[ -x "$GAME" ] || { echo "no game binary at $GAME (build it first)" >&2; exit 1; }
+PEER=/usr/games/starfighter
+if [ $WHO != peer ]; then
+  [ -x "$GAME" ] || { echo "no game binary at $GAME (build it first)" >&2; exit 1; }
+fi
+if [ $WHO != ours ]; then
+  [ -x "$PEER" ] || { echo "no peer at $PEER (apt-get install starfighter)" >&2; exit 1; }
+fi
 for tool in Xvfb xdotool xeyes cc; do
   command -v $tool >/dev/null || { echo "needs $tool" >&2; exit 1; }
 done
@@ -57,40 +98,104 @@ centre() { # file window
     inb && /^[ \t]*\[\// { print int(x + w / 2), int(y + h / 2); exit }' "$1"
 }
 
-run_once() { # run number
-  local dir=$WORK/run$1 display
-  mkdir -p "$dir"
-  cp -r "$ROOT/data" "$dir/data"
+key() { # key name, then the pause after it
+  xdotool keydown "$1"; sleep 0.15; xdotool keyup "$1"; sleep "${2:-0.5}"
+}
+
+# Clicks a window of one of our screens: the cursor goes to the top left
+# corner, then to the window's centre (the game moves its cursor by 3/2 of
+# the X motion).
+click() { # interface file, window
+  local cx cy
+  read -r cx cy < <(centre "$1" "$2")
+  for _ in 1 2 3; do xdotool mousemove_relative -- -400 -400; sleep 0.06; done
+  xdotool mousemove_relative -- $((cx * 2 / 3)) $((cy * 2 / 3)); sleep 0.15
+  xdotool mousedown 1; sleep 0.15; xdotool mouseup 1
+}
+
+# A records file with the default ten pilots that unlocks `levels` levels.
+records() { # levels, output file
+  local plain=$WORK/records.plain
+  python3 - "$1" "$plain" <<'EOF'
+import struct, sys
+out = struct.pack("<i", int(sys.argv[1]))
+for score in range(1000, 99, -100):
+    out += struct.pack("<i", 5) + b"Pilot" + struct.pack("<i", score)
+open(sys.argv[2], "wb").write(out)
+EOF
+  "$ROOT/$BUILD/tools/qmpack/qmpack" scramble "$plain" "$2"
+}
+
+# Starts the program under the hook, drives it to what is measured and
+# leaves its pid in $game. Ours:
+drive_ours() { # run folder
+  local dir=$1 int=$1/data/interface/640x480
+  cp -r "$ROOT/$DATA" "$dir/data"
   rm -f "$dir/data/records.dat"
+  [ "$LEVEL" -gt 1 ] && records "$LEVEL" "$dir/data/records.dat"
   if [ $FULLSCREEN = 1 ]; then
     printf 'FullScreen 1\r\n' > "$dir/quillmar.cfg"
   fi
+  (cd "$dir" && QM_PERF_OUT=$dir/perf.txt QM_PERF_T0=$(date +%s.%N) ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy \
+    LD_PRELOAD=$WORK/perfhook.so exec "$GAME" >"$dir/game.out" 2>&1) &
+  game=$!
+  win=$(find_window '^Astral Heron$')
+  sleep 1.5
+  xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
+  key space 3
+  if [ "$LEVEL" = 1 ]; then
+    click "$int/main.int" new_game
+    sleep 6
+  elif [ "$LEVEL" -gt 1 ]; then
+    click "$int/main.int" load_game; sleep 2
+    click "$int/load.int" "slot$LEVEL"; sleep 2
+    click "$int/select.int" novice
+    sleep 6
+  fi
+}
+
+# The peer, in a scratch HOME so that no saved game or setting carries over.
+drive_peer() { # run folder
+  local dir=$1
+  mkdir -p "$dir/home"
+  (cd "$dir" && HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config XDG_DATA_HOME=$dir/home/.local/share \
+    QM_PERF_OUT=$dir/perf.txt QM_PERF_T0=$(date +%s.%N) SDL_AUDIODRIVER=dummy \
+    LD_PRELOAD=$WORK/perfhook.so exec "$PEER" -noaudio >"$dir/game.out" 2>&1) &
+  game=$!
+  win=$(find_window '^Project: Starfighter$')
+  sleep 1.5
+  key Return 3
+  if [ "$LEVEL" != 0 ]; then
+    key Return 1; key Return 3; key Escape 2; key Return 6
+  fi
+}
+
+find_window() { # name pattern
+  local w=""
+  for _ in $(seq 100); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$w" ] && break; sleep 0.1
+  done
+  echo "$w"
+}
+
+run_once() { # who, run number
+  local who=$1 dir=$WORK/$1$2 display
+  mkdir -p "$dir"
   display=:$((200 + RANDOM % 500))
   Xvfb $display -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   local xvfb=$!
   for _ in $(seq 50); do xdotool -display $display getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
   export DISPLAY=$display
-  local out=$dir/perf.txt
-  (cd "$dir" && QM_PERF_OUT=$out QM_PERF_T0=$(date +%s.%N) ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy \
-    LD_PRELOAD=$WORK/perfhook.so exec "$GAME" >"$dir/game.out" 2>&1) &
-  local game=$!
-  local win=""
-  for _ in $(seq 100); do
-    win=$(xdotool search --onlyvisible --name '^Astral Heron$' 2>/dev/null | head -1 || true)
-    [ -n "$win" ] && break; sleep 0.1
-  done
-  sleep 1.5
-  xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
-  xdotool keydown space; sleep 0.15; xdotool keyup space
-  sleep 3
-  if [ $LEVEL = 1 ]; then
-    read -r cx cy < <(centre "$dir/data/interface/640x480/main.int" new_game)
-    for _ in 1 2 3; do xdotool mousemove_relative -- -400 -400; sleep 0.06; done
-    xdotool mousemove_relative -- $((cx * 2 / 3)) $((cy * 2 / 3)); sleep 0.15
-    xdotool mousedown 1; sleep 0.15; xdotool mouseup 1
-    sleep 6
-  fi
-  kill -USR1 $game; sleep "$SECONDS_MEASURED"; kill -USR2 $game; sleep 0.3
+  local game win
+  if [ "$who" = ours ]; then drive_ours "$dir"; else drive_peer "$dir"; fi
+  local fire=space
+  [ "$who" = peer ] && fire=Control_L
+  [ $FIRE = 1 ] && xdotool keydown $fire
+  kill -USR1 $game
+  [ -n "$SHOTS" ] && import -window root "$SHOTS/$who$2.png"
+  sleep "$SECONDS_MEASURED"; kill -USR2 $game; sleep 0.3
+  [ $FIRE = 1 ] && xdotool keyup $fire
   # Idle: another window takes the focus; nothing is drawn meanwhile.
   xeyes >/dev/null 2>&1 &
   local other=$!
@@ -112,29 +217,58 @@ run_once() { # run number
   wait $xvfb 2>/dev/null || true
   local tick
   tick=$(getconf CLK_TCK)
-  awk -v hwm="$hwm" -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v tick="$tick" -v run="$1" '
+  awk -v hwm="$hwm" -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v tick="$tick" -v run="$2" -v who="$who" '
     /^first_frame/ { first = $2 }
+    /^first_visible/ { visible = $2 }
     /^window/ { frames = $2; wall = $3; cpu = $4; main = $5; heap = $6 }
     END {
-      if (frames == 0) { print "run " run ": no frames measured"; exit }
-      printf "run %d: fps %.1f  cpu/frame %.2f ms  main share %.0f%%  peak RSS %.1f MiB  heap %.1f MiB  first frame %.0f ms  idle cpu %.3f s/s\n",
-        run, frames / wall, cpu * 1000 / frames, 100 * main / cpu, hwm / 1024, heap / 1048576, first * 1000,
-        (c1 - c0) / tick / (t1 - t0)
-    }' "$out" | tee -a "$WORK/results.txt"
+      if (frames == 0) { print who " run " run ": no frames measured"; exit }
+      printf "%s run %d: fps %.1f  cpu/frame %.2f ms  main share %.0f%%  peak RSS %.1f MiB  heap %.1f MiB  first frame %.0f ms  first visible %.0f ms  idle cpu %.3f s/s\n",
+        who, run, frames / wall, cpu * 1000 / frames, 100 * main / cpu, hwm / 1024, heap / 1048576, first * 1000,
+        visible * 1000, (c1 - c0) / tick / (t1 - t0)
+    }' "$dir/perf.txt" | tee -a "$WORK/results_$who.txt"
 }
 
-for r in $(seq "$RUNS"); do run_once "$r"; done
-awk '
-  { for (i = 1; i <= NF; i++) if ($i ~ /^(fps|cpu\/frame|share|RSS|heap|frame|cpu)$/ && $(i+1) ~ /^[0-9.]+/) { v[$i, n[$i]++] = $(i+1) + 0; key[$i] = 1 } }
-  END {
-    split("fps cpu/frame share RSS heap frame cpu", order, " ")
-    split("fps;cpu/frame ms;main share %;peak RSS MiB;heap MiB;first frame ms;idle cpu s/s", label, ";")
-    printf "median of %d runs:", NR
-    for (k = 1; k <= 7; k++) {
-      name = order[k]; m = n[name]; if (!m) continue
-      for (i = 0; i < m; i++) a[i] = v[name, i]
-      for (i = 1; i < m; i++) { x = a[i]; for (j = i - 1; j >= 0 && a[j] > x; j--) a[j+1] = a[j]; a[j+1] = x }
-      printf "  %s %g", label[k], a[int(m / 2)]
-    }
-    printf "\n"
-  }' "$WORK/results.txt"
+# Medians of one program's runs, as "label value" pairs on one line.
+medians() { # who
+  awk -v who="$1" '
+    { for (i = 1; i <= NF; i++) if ($i ~ /^(fps|cpu\/frame|share|RSS|heap|frame|visible|cpu)$/ && $(i+1) ~ /^[0-9.]+/) { v[$i, n[$i]++] = $(i+1) + 0 } }
+    END {
+      split("fps cpu/frame share RSS heap frame visible cpu", order, " ")
+      split("fps;cpu/frame ms;main share %;peak RSS MiB;heap MiB;first frame ms;first visible ms;idle cpu s/s", label, ";")
+      printf "%s median of %d runs:", who, NR
+      for (k = 1; k <= 8; k++) {
+        name = order[k]; m = n[name]; if (!m) continue
+        for (i = 0; i < m; i++) a[i] = v[name, i]
+        for (i = 1; i < m; i++) { x = a[i]; for (j = i - 1; j >= 0 && a[j] > x; j--) a[j+1] = a[j]; a[j+1] = x }
+        printf "  %s %g", label[k], a[int(m / 2)]
+      }
+      printf "\n"
+    }' "$WORK/results_$1.txt"
+}
+
+for r in $(seq "$RUNS"); do
+  case $WHO in
+    ours | peer) run_once $WHO "$r" ;;
+    versus) run_once ours "$r"; run_once peer "$r" ;;
+  esac
+done
+case $WHO in
+  ours | peer) medians $WHO ;;
+  versus)
+    medians ours | tee "$WORK/m_ours.txt"
+    medians peer | tee "$WORK/m_peer.txt"
+    # Ratios ours / peer of the figures where less is better.
+    paste -d'\n' "$WORK/m_ours.txt" "$WORK/m_peer.txt" | awk '
+      { line[NR] = $0 }
+      END {
+        n1 = split(line[1], a, "  "); split(line[2], b, "  ")
+        printf "ratio ours/peer:"
+        for (i = 2; i <= n1; i++) {
+          la = a[i]; lb = b[i]; va = la; vb = lb
+          sub(/.* /, "", va); sub(/.* /, "", vb); sub(/ [^ ]*$/, "", la)
+          if (la ~ /^(cpu\/frame|peak RSS|heap|first frame|first visible)/ && vb + 0 > 0) printf "  %s %.2f", la, va / vb
+        }
+        printf "\n"
+      }' ;;
+esac

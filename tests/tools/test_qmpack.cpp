@@ -98,6 +98,16 @@ TEST_F(QmPackTest, CommandLineListAndExtract) {
     EXPECT_EQ(RunTool("pack nowhere x.dat"), "qmpack: nowhere is not a folder\n1\n");
 }
 
+TEST_F(QmPackTest, ScrambledFileReadsBackThroughTheEngine) {
+    Put("plain.bin", std::string("\x07\x00\x00\x00records", 11));
+    EXPECT_EQ(RunTool("scramble plain.bin data/records.dat"), "0\n");
+    EXPECT_NE(Get("data/records.dat"), Get("plain.bin"));
+    CKFileReader reader("data\\records.dat", true);
+    ASSERT_EQ(reader.Load(), S_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(reader.GetData()), reader.GetSize()), Get("plain.bin"));
+    EXPECT_EQ(RunTool("scramble missing.bin x.dat"), "qmpack: cannot read missing.bin\n1\n");
+}
+
 TEST_F(QmPackTest, ArchiveInsideThePackedFolderIsLeftOut) {
     std::string error;
     ASSERT_TRUE(qmpack::PackFolder("src/data", "src/data/game1.dat", &error)) << error;

@@ -190,11 +190,29 @@ bool ExtractFile(const std::string& archivePath, const std::string& path,
     return true;
 }
 
+bool ScrambleFile(const std::string& inFile, const std::string& outFile, std::string* error) {
+    std::ifstream in(inFile, std::ios::binary);
+    if (!in) {
+        SetError(error, "cannot read " + inFile);
+        return false;
+    }
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Scramble(data);
+    std::ofstream out(outFile, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (!out) {
+        SetError(error, "cannot write " + outFile);
+        return false;
+    }
+    return true;
+}
+
 int Run(int argc, char** argv) {
     const char* usage =
         "usage: qmpack pack <folder> <out.dat>\n"
         "       qmpack list <archive>\n"
-        "       qmpack extract <archive> <path> <outfile>\n";
+        "       qmpack extract <archive> <path> <outfile>\n"
+        "       qmpack scramble <infile> <outfile>\n";
     std::string cmd = argc > 1 ? argv[1] : "";
     std::string error;
     if (cmd == "pack" && argc == 4) {
@@ -215,6 +233,13 @@ int Run(int argc, char** argv) {
     }
     if (cmd == "extract" && argc == 5) {
         if (!ExtractFile(argv[2], argv[3], argv[4], &error)) {
+            std::cerr << "qmpack: " << error << "\n";
+            return 1;
+        }
+        return 0;
+    }
+    if (cmd == "scramble" && argc == 4) {
+        if (!ScrambleFile(argv[2], argv[3], &error)) {
             std::cerr << "qmpack: " << error << "\n";
             return 1;
         }

@@ -26,8 +26,13 @@ bool ListArchive(const std::string& archivePath, std::vector<ListedFile>& out,
 bool ExtractFile(const std::string& archivePath, const std::string& path,
                  const std::string& outFile, std::string* error);
 
+// Writes `inFile` scrambled as the game stores its own files (the high-score
+// file Data\records.dat) to `outFile`.
+bool ScrambleFile(const std::string& inFile, const std::string& outFile, std::string* error);
+
 // The command line: "pack <folder> <out.dat>", "list <archive>",
-// "extract <archive> <path> <outfile>". Returns the process exit code.
+// "extract <archive> <path> <outfile>", "scramble <infile> <outfile>".
+// Returns the process exit code.
 int Run(int argc, char** argv);
 
 }  // namespace qmpack
