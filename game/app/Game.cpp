@@ -32,6 +32,16 @@ Game::~Game() {
     }
 }
 
+namespace {
+// The pictures that the part of the game just left drew with give up their
+// pixels; whatever is drawn next is decoded again. A level thus holds the
+// background set it shows, not those of every level that its screen names.
+void EvictTextures() {
+    if (IDirect3DDevice9* device = g_Graphics.GetDevice()) device->EvictManagedResources();
+}
+
+}  // namespace
+
 HRESULT Game::Init(HINSTANCE instance, const std::string& title) {
     HRESULT result = S_OK;
     if (FAILED(CKApp::Init(instance, title))) {
@@ -114,6 +124,7 @@ HRESULT Game::Frame() {
                 levelStarted = true;
             } else if (record.name == "in_game" && record.param == "0") {
                 g_InMenus = 1;
+                EvictTextures();
             }
         }
     }
@@ -172,6 +183,7 @@ void ReleaseGameObjects() {
 }  // namespace
 
 void Game::StartGame(int level) {
+    EvictTextures();
     g_Config.MotionBlur = 0.0f;
     ReleaseGravSprite();
     g_Player1RespawnTimer = 0.0f;

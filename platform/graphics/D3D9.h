@@ -390,6 +390,9 @@ class IDirect3DDevice9 : public IUnknown {
 public:
     virtual HRESULT TestCooperativeLevel() = 0;
     virtual HRESULT GetDirect3D(IDirect3D9** d3d) = 0;
+    // Lets managed textures give up their pixels; each makes them again when
+    // next drawn or locked.
+    virtual HRESULT EvictManagedResources() = 0;
 
     // Resources. sharedHandle must be null.
     virtual HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,

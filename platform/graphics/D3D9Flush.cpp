@@ -194,6 +194,11 @@ void GLDevice::FlushTextures() {
     if (!(m_Dirty & kDirtyTextures)) return;
     m_Dirty &= ~kDirtyTextures;
     for (int s = 0; s < D3D_MAX_STAGES; s++) {
+        // A texture made from a file has its lower levels only once a
+        // sampler with a mip filter reads it (and its pixels again after an
+        // eviction).
+        if (GLTexture* made = AsFlatGL(m_Textures[s]))
+            made->MakeLevels(m_SS[s][D3DSAMP_MIPFILTER] != D3DTEXF_NONE ? made->levels : 1);
         // 2-D textures on units 0..7, cube maps on 8..15; the sampler
         // objects stay bound to both.
         GLTextureBase* t = AsGL(m_Textures[s]);

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/graphics/D3D9.h"
 
@@ -21,6 +22,8 @@ constexpr GLenum kUploadUnit = GL_TEXTURE0 + 16;
 // The GL context outlives the device while any of its resources lives:
 // Direct3D lets resources be released after their device, and the engine
 // does so (the blur surfaces go after the device).
+class GLTexture;
+
 struct SharedContext {
     SDL_Window* window = nullptr;
     Uint32 windowId = 0;
@@ -32,6 +35,8 @@ struct SharedContext {
     // Counts deleted buffers: GL detaches a deleted buffer from the vertex
     // array, and a new buffer may take its name.
     unsigned bufferDeletions = 0;
+    // The live textures made from a source, which the device can evict.
+    std::vector<GLTexture*> sourced;
     // Makes the context current; false once the window or the video
     // subsystem is gone (then GL objects are left to the process's end).
     bool Use() {

@@ -24,6 +24,12 @@ public:
     HRESULT Create(HWND window, D3DPRESENT_PARAMETERS* pp);
 
     HRESULT TestCooperativeLevel() override { return S_OK; }
+    HRESULT EvictManagedResources() override {
+        if (!MakeCurrent()) return S_OK;
+        std::vector<GLTexture*> sourced = m_Ctx->sourced;
+        for (GLTexture* t : sourced) t->Evict();
+        return S_OK;
+    }
     HRESULT GetDirect3D(IDirect3D9** d3d) override {
         if (!d3d) return D3DERR_INVALIDCALL;
         m_D3D->AddRef();
@@ -33,6 +39,10 @@ public:
 
     HRESULT CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           IDirect3DTexture9** texture, HANDLE* shared) override;
+    // A texture whose levels the source makes when they are first wanted
+    // (D3DX's loading from a file).
+    HRESULT CreateTextureFromSource(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                    std::unique_ptr<TextureSource> source, IDirect3DTexture9** texture);
     HRESULT CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                               IDirect3DCubeTexture9** texture, HANDLE* shared) override;
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
@@ -209,6 +219,7 @@ public:
     HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override {
         if (stage >= (DWORD)D3D_MAX_STAGES) return D3DERR_INVALIDCALL;
         if (texture && !AsGL(texture)) return D3DERR_INVALIDCALL;
+        if (GLTexture* flat = AsFlatGL(texture)) flat->MakeLevels(1);
         if (texture) texture->AddRef();
         SafeRelease(m_Textures[stage]);
         m_Textures[stage] = texture;

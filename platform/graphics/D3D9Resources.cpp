@@ -4,6 +4,7 @@
 
 #include "platform/graphics/D3D9FixedFunction.h"
 #include "platform/graphics/D3D9GLDevice.h"
+#include "platform/system/Win32File.h"
 #include "platform/system/Win32Window.h"
 
 #include <algorithm>
@@ -11,38 +12,111 @@
 
 namespace qmgl {
 
-GLTexture::GLTexture(SharedContext* ctx, int w, int h, int levelCount, DWORD use, D3DFORMAT fmt, D3DPOOL p)
-    : GLTextureBase(ctx, GL_TEXTURE_2D, fmt, use, p, levelCount) {
+GLTexture::GLTexture(SharedContext* ctx, int w, int h, int levelCount, DWORD use, D3DFORMAT fmt, D3DPOOL p,
+                     std::unique_ptr<TextureSource> from)
+    : GLTextureBase(ctx, GL_TEXTURE_2D, fmt, use, p, levelCount), source(std::move(from)) {
     opaque = !HasAlpha(fmt);
-    GLFormat gl;
-    FormatToGL(fmt, gl);
     data.resize((size_t)levels);
     int lw = w, lh = h;
     for (int l = 0; l < levels; l++) {
         data[l].width = lw;
         data[l].height = lh;
-        glTexImage2D(GL_TEXTURE_2D, l, (GLint)gl.internal, lw, lh, 0, gl.format, gl.type, nullptr);
         lw = std::max(1, lw / 2);
         lh = std::max(1, lh / 2);
     }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
-    if (gl.forceOpaque) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-    if (fmt == D3DFMT_A8) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ZERO);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ZERO);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ZERO);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
-    }
-    glBindTexture(GL_TEXTURE_2D, 0);
+    SetUp(!source);
+    if (source) user.ctx->sourced.push_back(this);
     if (use & D3DUSAGE_RENDERTARGET) {
         // Render targets start black, as a cleared surface.
+        GLFormat gl;
+        FormatToGL(fmt, gl);
         std::vector<uint8_t> zero((size_t)w * h * bpp, 0);
         glActiveTexture(kUploadUnit);
         glBindTexture(GL_TEXTURE_2D, id);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, gl.format, gl.type, zero.data());
         glBindTexture(GL_TEXTURE_2D, 0);
     }
+}
+
+GLTexture::~GLTexture() { DropSource(); }
+
+void GLTexture::SetUp(bool allocate) {
+    GLFormat gl;
+    FormatToGL(format, gl);
+    glActiveTexture(kUploadUnit);
+    glBindTexture(GL_TEXTURE_2D, id);
+    if (allocate) {
+        for (int l = 0; l < levels; l++) {
+            glTexImage2D(GL_TEXTURE_2D, l, (GLint)gl.internal, data[l].width, data[l].height, 0, gl.format, gl.type,
+                         nullptr);
+            data[l].allocated = true;
+        }
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    // Levels made from a source come one range at a time; until the lower
+    // ones are wanted only the first is sampled, and the driver is told not
+    // to reserve room for the others (the samplers' own filters apply).
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, allocate ? levels - 1 : 0);
+    if (!allocate) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    if (gl.forceOpaque) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    if (format == D3DFMT_A8) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ZERO);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ZERO);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ZERO);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void GLTexture::MakeLevels(int count) {
+    const int first = made;
+    FillWith(count, [&, first] { return source->Fill(this, first, std::min(count, levels) - 1); });
+}
+
+void GLTexture::FillWith(int count, const std::function<bool()>& write) {
+    count = std::min(count, levels);
+    if (!source || filling || made >= count) return;
+    filling = true;
+    const bool ok = write();
+    if (!ok) {
+        // The file's header was sound but its pixels are not: the texture
+        // stays transparent black, and is not decoded again.
+        OutputDebugStringA("texture: can't decode the picture's pixels\n");
+        for (int l = made; l < count; l++) {
+            D3DLOCKED_RECT r;
+            if (SUCCEEDED(LockRect((UINT)l, &r, nullptr, 0))) UnlockRect((UINT)l);
+        }
+    }
+    filling = false;
+    made = count;
+    if (user.ctx->Use()) {
+        glActiveTexture(kUploadUnit);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, made - 1);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    if (!ok) DropSource();
+}
+
+void GLTexture::DropSource() {
+    source.reset();
+    auto& list = user.ctx->sourced;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void GLTexture::Evict() {
+    if (!source || made == 0 || !user.ctx->Use()) return;
+    glDeleteTextures(1, &id);
+    user.ctx->textureDeletions++;
+    glGenTextures(1, &id);
+    for (Level& l : data) {
+        std::vector<uint8_t>().swap(l.bits);
+        l.allocated = l.uploaded = l.opaque = false;
+        l.unlocks = 0;
+    }
+    made = 0;
+    opaque = !HasAlpha(format);
+    SetUp(false);
 }
 
 HRESULT GLTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
@@ -52,6 +126,7 @@ HRESULT GLTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
 
 HRESULT GLTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
     if (!surface || level >= (UINT)levels) return D3DERR_INVALIDCALL;
+    MakeLevels((int)level + 1);
     *surface = new GLSurface(user.ctx, this, (int)level);
     return S_OK;
 }
@@ -92,7 +167,13 @@ void GLTextureBase::UploadLevel(GLenum image, UINT level, Level& l) {
     glActiveTexture(kUploadUnit);
     glBindTexture(target, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(image, (GLint)level, 0, 0, l.width, l.height, gl.format, gl.type, l.bits.data());
+    if (l.allocated) {
+        glTexSubImage2D(image, (GLint)level, 0, 0, l.width, l.height, gl.format, gl.type, l.bits.data());
+    } else {
+        glTexImage2D(image, (GLint)level, (GLint)gl.internal, l.width, l.height, 0, gl.format, gl.type,
+                     l.bits.data());
+        l.allocated = true;
+    }
     glBindTexture(target, 0);
     l.uploaded = true;
     l.opaque = AllOpaque(format, l.bits.data(), (size_t)l.width * l.height);
@@ -129,6 +210,12 @@ HRESULT GLTextureBase::LockLevel(GLenum image, UINT level, Level& l, D3DLOCKED_R
 
 HRESULT GLTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
     if (level >= (UINT)levels || (usage & D3DUSAGE_RENDERTARGET)) return D3DERR_INVALIDCALL;
+    // The caller sees (and may change) the pixels made from the source;
+    // changed pixels could not be made again, so the source goes.
+    if (source && !filling) {
+        MakeLevels(levels);
+        DropSource();
+    }
     return LockLevel(GL_TEXTURE_2D, level, data[level], locked, rect);
 }
 
@@ -137,7 +224,10 @@ HRESULT GLTexture::UnlockRect(UINT level) {
     Level& l = data[level];
     l.locked = false;
     UploadLevel(GL_TEXTURE_2D, level, l);
-    opaque = !HasAlpha(format) || std::all_of(data.begin(), data.end(), [](const Level& d) { return d.opaque; });
+    // Levels not made yet are not sampled (the highest level sampled is
+    // the last one made).
+    opaque = !HasAlpha(format) ||
+             std::all_of(data.begin(), data.end(), [](const Level& d) { return !d.allocated || d.opaque; });
     return S_OK;
 }
 
@@ -151,6 +241,7 @@ GLCubeTexture::GLCubeTexture(SharedContext* ctx, int edgeLength, int levelCount,
         int e = edge;
         for (int l = 0; l < levels; l++) {
             data[f][l].width = data[f][l].height = e;
+            data[f][l].allocated = true;
             glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, l, (GLint)gl.internal, e, e, 0, gl.format, gl.type, nullptr);
             e = std::max(1, e / 2);
         }
@@ -253,17 +344,23 @@ GLuint GLPixelShader::Variant(bool alphaTest) {
 // ---- Creation by the device -------------------------------------------------------------
 HRESULT GLDevice::CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                       IDirect3DTexture9** texture, HANDLE* shared) {
-    if (!texture || shared || w == 0 || h == 0 || w > 16384 || h > 16384) return D3DERR_INVALIDCALL;
+    if (shared) return D3DERR_INVALIDCALL;
+    return CreateTextureFromSource(w, h, levels, usage, format, pool, nullptr, texture);
+}
+
+HRESULT GLDevice::CreateTextureFromSource(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                          std::unique_ptr<TextureSource> source, IDirect3DTexture9** texture) {
+    if (!texture || w == 0 || h == 0 || w > 16384 || h > 16384) return D3DERR_INVALIDCALL;
     *texture = nullptr;
     GLFormat gl;
     if (!FormatToGL(format, gl)) return D3DERR_INVALIDCALL;
-    if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
+    if ((usage & D3DUSAGE_RENDERTARGET) && (pool != D3DPOOL_DEFAULT || source)) return D3DERR_INVALIDCALL;
     int maxLevels = 1;
     for (UINT a = w, b = h; a > 1 || b > 1; a = std::max(1u, a / 2), b = std::max(1u, b / 2)) maxLevels++;
     int n = levels == 0 ? maxLevels : std::min((int)levels, maxLevels);
     if (usage & D3DUSAGE_RENDERTARGET) n = 1;
     MakeCurrent();
-    GLTexture* t = new GLTexture(m_Ctx, (int)w, (int)h, n, usage, format, pool);
+    GLTexture* t = new GLTexture(m_Ctx, (int)w, (int)h, n, usage, format, pool, std::move(source));
     if (!t->Valid()) {
         t->Release();
         return D3DERR_OUTOFVIDEOMEMORY;

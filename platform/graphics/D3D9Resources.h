@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,6 +26,9 @@ struct Level {
     int width = 0, height = 0;
     std::vector<uint8_t> bits;
     bool locked = false;
+    // GL holds storage for the level (a texture made from a source makes
+    // it with the level's first upload).
+    bool allocated = false;
     bool uploaded = false;
     int unlocks = 0;
     // Every pixel of the last upload has full alpha.
@@ -80,9 +84,24 @@ public:
 
 class GLSurface;
 
+// Pixels that a texture can make again whenever they are wanted: a picture
+// loaded from a file keeps the file and decodes it when the texture is
+// first set for drawing or locked, and makes the lower levels only when a
+// sampler with a mip filter reads it.
+class TextureSource {
+public:
+    virtual ~TextureSource() = default;
+    // Writes levels [first, last] through the texture's LockRect and
+    // UnlockRect; false when the pixels cannot be made.
+    virtual bool Fill(IDirect3DTexture9* texture, int first, int last) = 0;
+};
+
 class GLTexture final : public RefCounted<IDirect3DTexture9>, public GLTextureBase {
 public:
-    GLTexture(SharedContext* ctx, int w, int h, int levelCount, DWORD use, D3DFORMAT fmt, D3DPOOL p);
+    // With a source, no level has storage until the source fills it.
+    GLTexture(SharedContext* ctx, int w, int h, int levelCount, DWORD use, D3DFORMAT fmt, D3DPOOL p,
+              std::unique_ptr<TextureSource> from = nullptr);
+    ~GLTexture() override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD GetLevelCount() override { return (DWORD)levels; }
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
@@ -90,7 +109,27 @@ public:
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect(UINT level) override;
     bool Valid() const { return id != 0; }
+    // Makes the first `count` levels from the source (nothing without one).
+    void MakeLevels(int count);
+    // The same with `write` filling the levels not made yet (a loader that
+    // has the picture decoded already); false from it leaves them blank.
+    void FillWith(int count, const std::function<bool()>& write);
+    // Gives up the pixels made from the source; they are made again when
+    // next wanted (a managed texture evicted).
+    void Evict();
+    bool FromSource() const { return source != nullptr; }
+    // Levels made from the source so far.
+    int MadeLevels() const { return made; }
     std::vector<Level> data;
+
+private:
+    // The GL texture's parameters, and with `allocate` storage for every level.
+    void SetUp(bool allocate);
+    void DropSource();
+
+    std::unique_ptr<TextureSource> source;
+    int made = 0;
+    bool filling = false;
 };
 
 class GLCubeTexture final : public RefCounted<IDirect3DCubeTexture9>, public GLTextureBase {
@@ -106,6 +145,11 @@ public:
     int edge;
 };
 
+
+inline GLTexture* AsFlatGL(IDirect3DBaseTexture9* t) {
+    return t && t->GetType() == D3DRTYPE_TEXTURE ? static_cast<GLTexture*>(static_cast<IDirect3DTexture9*>(t))
+                                                 : nullptr;
+}
 
 inline GLTextureBase* AsGL(IDirect3DBaseTexture9* t) {
     if (!t) return nullptr;

@@ -1,11 +1,16 @@
 // D3DX texture loading: images decoded with stb_image (TGA, PNG, BMP,
 // JPEG; 16-bit TGA by our own decoder, to keep its alpha bit), converted to
-// the texture's format, with a box-filtered mip chain.
+// the texture's format, with a box-filtered mip chain. On the OpenGL device
+// the texture keeps the file and makes its levels when they are wanted: a
+// PNG is decoded when first drawn, the lower levels only when a sampler
+// with a mip filter reads them, and all of it again after an eviction.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+#include <memory>
+#include "platform/graphics/D3D9GLDevice.h"
 #include "platform/graphics/D3DX9.h"
 #include "platform/graphics/TgaImage.h"
 #include "platform/system/Win32File.h"
@@ -190,6 +195,77 @@ void ApplyColorKey(Image& img, D3DCOLOR key) {
 
 }  // namespace
 
+namespace {
+
+// What a file becomes: the decoded picture with the colour key applied,
+// resampled to the texture's size.
+bool Prepare(const void* data, UINT size, D3DCOLOR colorKey, int w, int h, Image& img) {
+    bool hasAlpha = false;
+    if (!Decode(data, size, img, hasAlpha)) return false;
+    ApplyColorKey(img, colorKey);
+    if (w != img.width || h != img.height) img = Resample(img, w, h);
+    return true;
+}
+
+// Writes levels [first, last] of the chain that starts with `img`.
+HRESULT WriteLevels(IDirect3DTexture9* tex, Image img, D3DFORMAT format, int first, int last) {
+    for (int l = 0; l <= last; l++) {
+        if (l > 0) img = HalfSize(img);
+        if (l < first) continue;
+        D3DLOCKED_RECT lr;
+        HRESULT hr = tex->LockRect((UINT)l, &lr, nullptr, 0);
+        if (FAILED(hr)) return hr;
+        for (int y = 0; y < img.height; y++)
+            WriteRow(&img.rgba[(size_t)y * img.width * 4], img.width, format,
+                     static_cast<uint8_t*>(lr.pBits) + (size_t)y * lr.Pitch);
+        tex->UnlockRect((UINT)l);
+    }
+    return S_OK;
+}
+
+// The file behind a texture of the OpenGL device.
+class FileSource final : public qmgl::TextureSource {
+public:
+    FileSource(const void* data, UINT size, D3DFORMAT format, D3DCOLOR colorKey, int w, int h)
+        : m_Bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size),
+          m_Format(format), m_ColorKey(colorKey), m_Width(w), m_Height(h) {}
+    bool Fill(IDirect3DTexture9* texture, int first, int last) override {
+        Image img;
+        if (!Prepare(m_Bytes.data(), (UINT)m_Bytes.size(), m_ColorKey, m_Width, m_Height, img)) return false;
+        return SUCCEEDED(WriteLevels(texture, std::move(img), m_Format, first, last));
+    }
+
+private:
+    std::vector<uint8_t> m_Bytes;
+    D3DFORMAT m_Format;
+    D3DCOLOR m_ColorKey;
+    int m_Width, m_Height;
+};
+
+bool IsPng(const void* data, UINT size) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    return size >= 8 && std::memcmp(data, kSignature, 8) == 0;
+}
+
+// The size and alpha of a picture: a PNG's from its header chunks alone,
+// any other file's by decoding it (then kept in `decoded`).
+bool Probe(const void* data, UINT size, int& w, int& h, bool& hasAlpha, Image& decoded) {
+    if (!data || size == 0 || size > 0x7fffffffu) return false;
+    if (!IsPng(data, size)) {
+        if (!Decode(data, size, decoded, hasAlpha)) return false;
+        w = decoded.width;
+        h = decoded.height;
+        return true;
+    }
+    int n = 0;
+    if (!stbi_info_from_memory(static_cast<const stbi_uc*>(data), (int)size, &w, &h, &n)) return false;
+    if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return false;
+    hasAlpha = n == 2 || n == 4;
+    return true;
+}
+
+}  // namespace
+
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT dataSize, UINT width,
                                             UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                             DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,
@@ -198,10 +274,11 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     *texture = nullptr;
     Image img;
     bool hasAlpha = false;
-    if (!Decode(data, dataSize, img, hasAlpha)) return D3DXERR_INVALIDDATA;
+    int imgW = 0, imgH = 0;
+    if (!Probe(data, dataSize, imgW, imgH, hasAlpha, img)) return D3DXERR_INVALIDDATA;
     if (srcInfo) {
-        srcInfo->Width = (UINT)img.width;
-        srcInfo->Height = (UINT)img.height;
+        srcInfo->Width = (UINT)imgW;
+        srcInfo->Height = (UINT)imgH;
         srcInfo->Depth = 1;
         srcInfo->MipLevels = 1;
         srcInfo->Format = hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
@@ -210,28 +287,36 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     }
     if (format == D3DFMT_UNKNOWN) format = hasAlpha || colorKey ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     if (!SupportedFormat(format)) return D3DERR_INVALIDCALL;
-    ApplyColorKey(img, colorKey);
-    int w = (width == D3DX_DEFAULT || width == 0) ? img.width : (int)std::min<UINT>(width, kMaxImageSide);
-    int h = (height == D3DX_DEFAULT || height == 0) ? img.height : (int)std::min<UINT>(height, kMaxImageSide);
-    if (w != img.width || h != img.height) img = Resample(img, w, h);
+    int w = (width == D3DX_DEFAULT || width == 0) ? imgW : (int)std::min<UINT>(width, kMaxImageSide);
+    int h = (height == D3DX_DEFAULT || height == 0) ? imgH : (int)std::min<UINT>(height, kMaxImageSide);
     int levels = (mipLevels == D3DX_DEFAULT || mipLevels == 0) ? FullChain(w, h)
                                                                : std::min((int)mipLevels, FullChain(w, h));
     IDirect3DTexture9* tex = nullptr;
-    HRESULT hr = device->CreateTexture((UINT)w, (UINT)h, (UINT)levels, usage, format, pool, &tex, nullptr);
-    if (FAILED(hr)) return hr;
-    Image level = std::move(img);
-    for (int l = 0; l < levels; l++) {
-        if (l > 0) level = HalfSize(level);
-        D3DLOCKED_RECT lr;
-        hr = tex->LockRect((UINT)l, &lr, nullptr, 0);
-        if (FAILED(hr)) {
-            tex->Release();
-            return hr;
+    HRESULT hr;
+    auto* gl = dynamic_cast<qmgl::GLDevice*>(device);
+    if (gl && pool == D3DPOOL_MANAGED && !(usage & D3DUSAGE_RENDERTARGET)) {
+        hr = gl->CreateTextureFromSource((UINT)w, (UINT)h, (UINT)levels, usage, format, pool,
+                                         std::make_unique<FileSource>(data, dataSize, format, colorKey, w, h), &tex);
+        if (FAILED(hr)) return hr;
+        // A picture decoded already gives its first level now.
+        if (!img.rgba.empty()) {
+            ApplyColorKey(img, colorKey);
+            if (w != img.width || h != img.height) img = Resample(img, w, h);
+            static_cast<qmgl::GLTexture*>(tex)->FillWith(
+                1, [&] { return SUCCEEDED(WriteLevels(tex, std::move(img), format, 0, 0)); });
         }
-        for (int y = 0; y < level.height; y++)
-            WriteRow(&level.rgba[(size_t)y * level.width * 4], level.width, format,
-                     static_cast<uint8_t*>(lr.pBits) + (size_t)y * lr.Pitch);
-        tex->UnlockRect((UINT)l);
+        *texture = tex;
+        return S_OK;
+    }
+    if (img.rgba.empty() && !Decode(data, dataSize, img, hasAlpha)) return D3DXERR_INVALIDDATA;
+    ApplyColorKey(img, colorKey);
+    if (w != img.width || h != img.height) img = Resample(img, w, h);
+    hr = device->CreateTexture((UINT)w, (UINT)h, (UINT)levels, usage, format, pool, &tex, nullptr);
+    if (FAILED(hr)) return hr;
+    hr = WriteLevels(tex, std::move(img), format, 0, levels - 1);
+    if (FAILED(hr)) {
+        tex->Release();
+        return hr;
     }
     *texture = tex;
     return S_OK;

@@ -15,3 +15,7 @@ qm_add_test(D3D9FlushDisplayTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/D3D9FlushDisplayTest.cpp
   LIBS qm_platform
   LABELS display)
+qm_add_test(D3D9TextureDisplayTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/D3D9TextureDisplayTest.cpp
+  LIBS qm_platform
+  LABELS display)

@@ -201,6 +201,10 @@ public:
 
     HRESULT TestCooperativeLevel() override { return S_OK; }
     HRESULT GetDirect3D(IDirect3D9**) override { return E_NOTIMPL; }
+    HRESULT EvictManagedResources() override {
+        W().Record("EvictManagedResources");
+        return S_OK;
+    }
     HRESULT CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT f, D3DPOOL, IDirect3DTexture9** t,
                           HANDLE*) override {
         if (W().Fails("CreateTexture")) return E_FAIL;

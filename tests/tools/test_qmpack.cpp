@@ -100,6 +100,7 @@ TEST_F(QmPackTest, CommandLineListAndExtract) {
 
 TEST_F(QmPackTest, ScrambledFileReadsBackThroughTheEngine) {
     Put("plain.bin", std::string("\x07\x00\x00\x00records", 11));
+    fs::create_directories("data");
     EXPECT_EQ(RunTool("scramble plain.bin data/records.dat"), "0\n");
     EXPECT_NE(Get("data/records.dat"), Get("plain.bin"));
     CKFileReader reader("data\\records.dat", true);

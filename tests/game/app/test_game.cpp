@@ -35,6 +35,7 @@
 #include "game/screens/KVideo.h"
 #include "platform/system/Win32Window.h"
 #include "tests/TestDir.h"
+#include "tests/platform/FakeD3D9.h"
 
 namespace {
 
@@ -80,6 +81,30 @@ TEST_F(GameFrame, InGame2StartsTheLevelAndGameLoadedIsSeenDuringTheNextFrame) {
     EXPECT_TRUE(Has("change_game_mode", "game_loaded"));
     ASSERT_EQ(game.Frame(), S_OK);
     EXPECT_FALSE(Has("change_game_mode", "game_loaded"));
+}
+
+TEST_F(GameFrame, StartingALevelAndReturningToTheMenusLetTheTexturesGiveTheirPixelsUp) {
+    // Only what is drawn afterwards is decoded again: the shown level's
+    // background set, not every set the level screen names.
+    fake::Install();
+    ASSERT_EQ(g_Graphics.Init(nullptr), S_OK);
+    const auto evictions = [] {
+        const auto& calls = fake::TheWorld().calls;
+        return std::count(calls.begin(), calls.end(), "EvictManagedResources");
+    };
+    {
+        Game game;
+        g_CommandManager.PostCommand("change_game_mode", "in_game2", "1", 0);
+        ASSERT_EQ(game.Frame(), S_OK);
+        EXPECT_EQ(evictions(), 1);
+        ASSERT_EQ(game.Frame(), S_OK);
+        EXPECT_EQ(evictions(), 1) << "only when the part of the game changes";
+        g_CommandManager.PostCommand("change_game_mode", "in_game", "0", 0);
+        ASSERT_EQ(game.Frame(), S_OK);
+        EXPECT_EQ(evictions(), 2);
+    }
+    g_Graphics.Release();
+    fake::Uninstall();
 }
 
 TEST_F(GameFrame, OnlyInGameZeroReturnsToTheMenus) {

@@ -1,0 +1,139 @@
+// Pictures loaded through D3DX on the OpenGL device make their pixels when
+// they are wanted: the first level when first set for drawing, the lower
+// levels when a sampler with a mip filter reads them, all of it again after
+// an eviction. Each way must show what a texture filled at once shows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb_image_write.h>
+
+#include "platform/graphics/D3D9Resources.h"
+#include "tests/platform/D3D9DisplayTestSupport.h"
+
+namespace {
+
+using namespace d3d9test;
+
+const char* const kMipFx = R"(texture tex0;
+technique T { pass P {
+    Lighting = false; CullMode = None; ZEnable = false;
+    AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha;
+    Texture[0] = tex0;
+    ColorOp[0] = Modulate; ColorArg1[0] = Texture; ColorArg2[0] = Diffuse;
+    AlphaOp[0] = Modulate; AlphaArg1[0] = Texture; AlphaArg2[0] = Diffuse;
+    ColorOp[1] = Disable;
+    MinFilter[0] = Linear; MagFilter[0] = Linear; MipFilter[0] = Linear;
+    AddressU[0] = Clamp; AddressV[0] = Clamp;
+} }
+)";
+
+// A 64 x 64 PNG whose colours and alpha change from texel to texel, so that
+// every mip level differs from the others.
+std::string PatternPng() {
+    const int n = 64;
+    std::vector<unsigned char> px((size_t)n * n * 4);
+    for (int y = 0; y < n; y++)
+        for (int x = 0; x < n; x++) {
+            unsigned char* p = &px[((size_t)y * n + x) * 4];
+            p[0] = (unsigned char)(x * 4);
+            p[1] = (unsigned char)(((x / 3 + y / 5) & 1) ? 230 : 20);
+            p[2] = (unsigned char)(y * 4);
+            p[3] = (unsigned char)(128 + ((x * 7 + y * 13) & 127));
+        }
+    std::string png;
+    stbi_write_png_to_func(
+        [](void* out, void* data, int size) { static_cast<std::string*>(out)->append((const char*)data, size); },
+        &png, n, n, 4, px.data(), n * 4);
+    return png;
+}
+
+class D3D9Texture : public D3D9Display {
+protected:
+    IDirect3DTexture9* Load(const std::string& png) {
+        IDirect3DTexture9* t = nullptr;
+        EXPECT_EQ(S_OK, D3DXCreateTextureFromFileInMemoryEx(m_Dev, png.data(), (UINT)png.size(), D3DX_DEFAULT,
+                                                            D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                                            D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
+                                                            nullptr, &t));
+        return t;
+    }
+    // The texture drawn with `fx` at 64 x 64 and, minified, at 13 x 13 over
+    // grey; the pixels read back.
+    std::vector<D3DCOLOR> Picture(IDirect3DTexture9* t, const char* fx) {
+        Compile(fx);
+        m_Dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF404040, 1.0f, 0);
+        m_Fx->SetTexture("tex0", t);
+        DrawWithEffect(0, 0, 64, 64, 0xFFFFFFFF);
+        DrawWithEffect(100, 0, 13, 13, 0xFFFFFFFF);
+        m_Fx->SetTexture("tex0", nullptr);
+        std::vector<D3DCOLOR> px(120 * 64);
+        EXPECT_EQ(S_OK, PlatformReadRenderTarget(m_Dev, 0, 0, 120, 64, px.data()));
+        return px;
+    }
+    static int Made(IDirect3DTexture9* t) { return qmgl::AsFlatGL(t)->MadeLevels(); }
+};
+
+TEST_F(D3D9Texture, LowerLevelsMadeOnlyForAMipFilterShowWhatAFullChainShows) {
+    const std::string png = PatternPng();
+    IDirect3DTexture9* lazy = Load(png);
+    IDirect3DTexture9* full = Load(png);
+    ASSERT_TRUE(lazy && full);
+    EXPECT_EQ(7u, lazy->GetLevelCount());
+    EXPECT_EQ(0, Made(lazy)) << "a PNG is decoded when first wanted";
+    // A lock hands out the pixels: every level is made at once.
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(S_OK, full->LockRect(0, &lr, nullptr, 0));
+    full->UnlockRect(0);
+
+    const std::vector<D3DCOLOR> plainFull = Picture(full, kWindowFx);
+    const std::vector<D3DCOLOR> plainLazy = Picture(lazy, kWindowFx);
+    EXPECT_EQ(1, Made(lazy)) << "no mip filter, no lower levels";
+    EXPECT_EQ(plainFull, plainLazy);
+
+    const std::vector<D3DCOLOR> mipFull = Picture(full, kMipFx);
+    const std::vector<D3DCOLOR> mipLazy = Picture(lazy, kMipFx);
+    EXPECT_EQ(7, Made(lazy));
+    EXPECT_EQ(mipFull, mipLazy);
+    EXPECT_NE(plainFull, mipFull) << "the minified window reads the lower levels";
+    lazy->Release();
+    full->Release();
+}
+
+TEST_F(D3D9Texture, EvictedPicturesGiveUpTheirPixelsAndShowTheSameWhenDrawnAgain) {
+    const std::string png = PatternPng();
+    IDirect3DTexture9* loaded = Load(png);
+    IDirect3DTexture9* never = Load(png);
+    IDirect3DTexture9* filled = Solid(0xFF20C040, 8, 8);
+    ASSERT_TRUE(loaded && never && filled);
+    const std::vector<D3DCOLOR> before = Picture(loaded, kMipFx);
+    const std::vector<D3DCOLOR> solidBefore = Picture(filled, kWindowFx);
+    ASSERT_EQ(7, Made(loaded));
+
+    ASSERT_EQ(S_OK, m_Dev->EvictManagedResources());
+    EXPECT_EQ(0, Made(loaded));
+    EXPECT_EQ(0, Made(never));
+    EXPECT_EQ(before, Picture(loaded, kMipFx));
+    EXPECT_EQ(solidBefore, Picture(filled, kWindowFx)) << "a texture filled by its caller keeps its pixels";
+    EXPECT_EQ(0, Made(never)) << "a picture never drawn is never decoded";
+    loaded->Release();
+    never->Release();
+    filled->Release();
+}
+
+TEST_F(D3D9Texture, APictureWhosePixelsCannotBeDecodedDrawsTransparent) {
+    // A sound header with a cut data stream: known only when decoded.
+    std::string png = PatternPng();
+    png.resize(png.size() / 2);
+    IDirect3DTexture9* t = Load(png);
+    ASSERT_NE(nullptr, t);
+    const std::vector<D3DCOLOR> px = Picture(t, kWindowFx);
+    EXPECT_EQ(0xFF404040u, px[10 * 120 + 10]);
+    EXPECT_EQ(1, Made(t));
+    t->Release();
+}
+
+}  // namespace
