@@ -100,23 +100,68 @@ def save_png(arr, path, palette=False):
     img.save(path, optimize=True)
 
 
+def _up2(img):
+    """Twice the size, filtered as the window that used to stretch the
+    half-size sky filtered it: bilinear, texel centres, clamped edges."""
+    def axis(n):
+        t = np.clip((np.arange(2 * n) + 0.5) / 2 - 0.5, 0, n - 1)
+        i0 = np.floor(t).astype(int)
+        return i0, np.minimum(i0 + 1, n - 1), (t - i0).astype(np.float32)
+    y0, y1, fy = axis(img.shape[0])
+    x0, x1, fx = axis(img.shape[1])
+    rows = img[y0] * (1 - fy)[:, None, None] + img[y1] * fy[:, None, None]
+    return rows[:, x0] * (1 - fx)[None, :, None] + rows[:, x1] * fx[None, :, None]
+
+
+def _quantized(img):
+    """The picture as its 8-bit PNG stores it."""
+    return np.round(np.clip(img, 0, 1) * 255.0) / 255.0
+
+
+def far_picture(k, stars):
+    """The far sky at full size with the star layer laid over it, as the
+    two used to be composed on screen: opaque, so it draws without
+    blending, and one full-screen pass instead of two."""
+    sky = np.zeros((256, 512, 4), np.float32)
+    sky[:240] = _quantized(backs.far(k))[:240]
+    pm = _up2(np.concatenate([sky[..., :3] * sky[..., 3:4], sky[..., 3:4]], -1))
+    st = _quantized(stars)[:512]
+    a = st[..., 3:4]
+    rgb = st[..., :3] * a + pm[..., :3] * (1 - a)
+    rgb[480:] = rgb[479]
+    return rgb
+
+
+def near_top(near):
+    """The first row of a near strip that holds any pixel (as stored)."""
+    rows = np.nonzero((np.round(np.clip(near[..., 3], 0, 1) * 255) > 0).any(1))[0]
+    return int(rows[0]) if len(rows) else 0
+
+
 def build_backgrounds(levels):
-    """Writes the background pictures; returns {level: file names}."""
+    """Writes the background pictures; returns {level: (far, mid, near, near's first row)}.
+    The far sky (with the stars) is opaque and has a file of its own; the two
+    middle bands share one, each with the clear rows the stretched band
+    filtered with at its edges; the near strip is stored from its first
+    row that holds pixels (at the file's top)."""
+    from PIL import Image
     files = {}
+    stars = backs.stars()
     for k in range(levels):
-        # The sky's 240 rows (shown as 480), a gap, then the two bands; the
-        # gaps keep filtering at a band's edge from picking up the sky.
-        far = np.zeros((512, 512, 4), np.float32)
-        far[:256] = backs.far(k)
-        far[240:248] = 0
-        far[248:376] = backs.band(k, 0)
-        far[384:] = backs.band(k, 1)
-        fn, nn = "back_far%d.png" % k, "back_near%d.png" % k
-        save_png(far, os.path.join(TEXTURES, fn))
-        save_png(backs.near(k), os.path.join(TEXTURES, nn))
-        files[k] = (fn, nn)
+        far = far_picture(k, stars)
+        fn, mn, nn = "back_far%d.png" % k, "back_mid%d.png" % k, "back_near%d.png" % k
+        Image.fromarray(np.clip(far * 255.0 + 0.5, 0, 255).astype(np.uint8), "RGB").save(
+            os.path.join(TEXTURES, fn), optimize=True)
+        mid = np.zeros((256, 512, 4), np.float32)
+        mid[:128] = backs.band(k, 0)
+        mid[128:] = backs.band(k, 1)
+        save_png(mid, os.path.join(TEXTURES, mn))
+        near = backs.near(k)
+        top = near_top(near)
+        # Moved up to the file's top; the clear rows left below are not drawn.
+        save_png(np.concatenate([near[top:], np.zeros_like(near[:top])], 0), os.path.join(TEXTURES, nn))
+        files[k] = (fn, mn, nn, top)
         print("background", k, "done")
-    save_png(backs.stars(), os.path.join(TEXTURES, "back_stars.png"))
     save_png(backs.wall(), os.path.join(TEXTURES, "back_wall.png"))
     return files
 
@@ -145,7 +190,8 @@ def main():
     white = np.ones((8, 8, 4), np.float32)
     gfx.to_image(white).save(os.path.join(TEXTURES, "white.png"), optimize=True)
     if args.skip_backs:
-        back_files = {k: ("back_far%d.png" % k, "back_near%d.png" % k) for k in range(gamedata.LEVEL_COUNT)}
+        back_files = {k: ("back_far%d.png" % k, "back_mid%d.png" % k, "back_near%d.png" % k,
+                          near_top(backs.near(k))) for k in range(gamedata.LEVEL_COUNT)}
     else:
         back_files = build_backgrounds(gamedata.LEVEL_COUNT)
     for s in screens.build(entries, screens_hud, hud, back_files):

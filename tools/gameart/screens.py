@@ -101,16 +101,16 @@ def interface_int(sheet):
 def backs_int(back_files):
     s = layout.Screen("backs.int", "Background layers, far to near, of every layer set in layers.txt: each\n"
                                    "window and its partner \"_1\" show the same 1024-pixel tile; the game\n"
-                                   "scrolls and wraps them. The far and middle pictures are stored at half size.",
+                                   "scrolls and wraps them. The far picture holds the stars and is opaque; the\n"
+                                   "middle bands are stored at half size; the near strip from its first row with pixels.",
                       GEN)
     sets = tables.layer_sets(len(back_files))
     for sid in sorted(sets):
         k, which = divmod(sid, 2)
-        far, near = back_files[k]
-        rects = {"far": (far, (0, 0, 1024, 480), (1024, 1024), 0),
-                 "stars": ("back_stars.png", (0, 0, 1024, 480), (1024, 512), 0),
-                 "mid": (far, (0, 496 + 272 * which, 1024, 256), (1024, 1024), 40 if which == 0 else 170),
-                 "near": (near, (0, 0, 1024, 128), (1024, 128), 352)}
+        far, mid, near, top = back_files[k]
+        rects = {"far": (far, (0, 0, 1024, 480), (1024, 512), 0),
+                 "mid": (mid, (0, 256 * which, 1024, 256), (1024, 512), 40 if which == 0 else 170),
+                 "near": (near, (0, 0, 1024, 128 - top), (1024, 128), 352 + top)}
         for name, _speed in sets[sid]:
             tex, rect, tsize, y = rects[name.split("_", 1)[1]]
             s.window(name, tex, rect, 0, y, tsize, visible=False)

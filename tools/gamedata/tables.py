@@ -309,11 +309,12 @@ WAVES = {
 # ------------------------------------------------------------------ layers
 # Background layer sets ("layers.txt"): every level has two sets, A (id
 # 2 * level) at its start and B (id 2 * level + 1) behind the transition wall
-# later on. Each set has four layers, far to near; windows are named
+# later on. Each set has three layers, far to near (the stars are part of
+# the far picture, so that it stays one opaque pass); windows are named
 # "b<set>_<layer>" in backs.int. The wall moves at the set's fastest speed,
 # so every layer of a set moves at least half as fast, or the new set
 # would not have reached the screen when the wall has passed.
-LAYER_SPEEDS = (("far", 46.0), ("stars", 54.0), ("mid", 66.0), ("near", 84.0))
+LAYER_SPEEDS = (("far", 46.0), ("mid", 66.0), ("near", 84.0))
 
 
 def layer_sets(levels):
