@@ -451,7 +451,7 @@ HRESULT MultiMediaStream::OpenFile(LPCWSTR file, DWORD) {
     if (!file) return E_POINTER;
     if (m_Picture) return VFW_E_WRONG_STATE;
     const FilmDecoderApi* decoder = PlatformFilmDecoder();
-    if (!decoder) return VFW_E_CANNOT_RENDER;
+    if (!decoder) return VFW_E_CANNOT_LOAD_SOURCE_FILTER;
     std::string path = MapPath(PlatformWideToUtf8(file));
     FilmError error = FilmError::None;
     m_Picture.reset(decoder->openPicture(path.c_str(), &error));

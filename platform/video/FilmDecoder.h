@@ -1,11 +1,13 @@
 // What the film stream asks of a film decoder: the picture, frame by frame
 // with each frame's time, and the sound track as 16-bit samples, each read
 // from the film file on its own, so that the sound can be fed from a thread
-// while the picture is decoded on the caller's. The decoder on FFmpeg is
-// FilmDecoderFFmpeg.cpp.
+// while the picture is decoded on the caller's. The decoder on FFmpeg
+// (ffmpeg/FilmDecoderFFmpeg.cpp) is a plugin, loaded with the first film.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The layouts a frame can be converted into: X8R8G8B8 (bytes B, G, R, X)
 // and R5G6B5, little-endian.
@@ -57,5 +59,17 @@ struct FilmDecoderApi {
     FilmSound* (*openSound)(const char* path);
 };
 
-// The film decoder; null when none can be had.
+// The plugin's one exported function, which gives its entry points.
+typedef const FilmDecoderApi* (*FilmDecoderEntryFn)();
+constexpr const char kFilmDecoderEntry[] = "QmFilmDecoderEntry";
+
+// The film decoder, loaded on the first call: the plugin is looked for next
+// to the executable, then where the build put it. Null when it cannot be
+// loaded; the reason is then the description of
+// VFW_E_CANNOT_LOAD_SOURCE_FILTER. Main thread only.
 const FilmDecoderApi* PlatformFilmDecoder();
+
+// ---- Layer-internal hook (tests): the files tried for the plugin, in
+// order, instead of the usual places; an empty list restores them. The next
+// PlatformFilmDecoder looks again (a plugin already loaded stays loaded).
+void PlatformSetFilmDecoderPaths(const std::vector<std::string>& paths);

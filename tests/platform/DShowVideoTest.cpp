@@ -1,6 +1,7 @@
 // Film decoding into DirectDraw surfaces, on a clock the test steps.
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include "platform/video/DShowVideo.h"
 #include "tests/TestDir.h"
@@ -12,6 +13,16 @@ double g_Now = 100.0;
 double TestClock() { return g_Now; }
 
 using colorsfilm::Rgb;
+
+// True when a shared object whose name contains `name` is mapped into this
+// process.
+bool Mapped(const char* name) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find(name) != std::string::npos) return true;
+    return false;
+}
 
 std::wstring Fixture(const char* name) {
     std::string s = std::string(QM_SOURCE_DIR) + "/tests/platform/data/" + name;
@@ -75,6 +86,17 @@ protected:
     IDirectDrawStreamSample* sample = nullptr;
     DDSURFACEDESC desc{};
 };
+
+// FFmpeg is not linked with the program: the decoder plugin brings it in
+// when the first film is opened, not when the stream is made.
+TEST_F(Film, FFmpegIsLoadedWithTheFirstFilm) {
+    if (Mapped("libqm_film")) GTEST_SKIP() << "a film was opened earlier in this process";
+    EXPECT_FALSE(Mapped("libavcodec"));
+    EXPECT_FALSE(Mapped("libavformat"));
+    Open(Fixture("colors.avi").c_str());
+    EXPECT_TRUE(Mapped("libqm_film"));
+    EXPECT_TRUE(Mapped("libavcodec"));
+}
 
 TEST_F(Film, ReportsItsSizeAsA32BitFormat) {
     Open(Fixture("colors.avi").c_str());

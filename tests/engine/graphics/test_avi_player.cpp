@@ -13,6 +13,7 @@
 #include "engine/graphics/KTextureManager.h"
 #include "engine/graphics/PAVIPlayer.h"
 #include "platform/video/DShowVideo.h"
+#include "platform/video/FilmDecoder.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
 #include "tests/platform/FakeD3D9.h"
 #include "tests/TestDir.h"
@@ -191,6 +192,37 @@ TEST_F(AviPlayer, MissingFilmIsNotShown) {
     EXPECT_TRUE(player->Play());
     player->Update();
     EXPECT_EQ(Registered(), nullptr);
+}
+
+// Without the decoder plugin a film is reported, with the reason, and not
+// shown, as a missing film is not; once the plugin is found films play.
+TEST_F(AviPlayer, WithoutTheDecoderPluginTheFilmIsNotShown) {
+    struct Case {
+        const char* label;
+        const char* plugin;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", "/nonexistent/libqm_film.so", "/nonexistent/libqm_film.so: cannot open shared object file"},
+        {"not a film decoder", "libm.so.6", "libm.so.6: no film decoder in it"},
+    };
+    for (const Case& c : cases) {
+        ResetLog();
+        PlatformSetFilmDecoderPaths({c.plugin});
+        EXPECT_EQ(player->Open("colors.avi", false), VFW_E_CANNOT_LOAD_SOURCE_FILTER) << c.label;
+        const std::string log = gfxtest::ReadLog();
+        EXPECT_NE(log.find("DXError if .\\PAVIPlayer on line 77\nVFW_E_CANNOT_LOAD_SOURCE_FILTER\n"
+                           "The source filter for this file could not be loaded: "),
+                  std::string::npos)
+            << c.label << ": " << log;
+        EXPECT_NE(log.find(c.reason), std::string::npos) << c.label << ": " << log;
+        player->Play();
+        player->Update();
+        EXPECT_EQ(Registered(), nullptr) << c.label;
+    }
+    PlatformSetFilmDecoderPaths({});
+    ASSERT_EQ(player->Open("colors.avi", false), S_OK);
+    EXPECT_EQ(Registered(), player->GetTexture());
 }
 
 TEST_F(AviPlayer, StopReleasesTheStreamButKeepsTheTexture) {

@@ -2,7 +2,11 @@
 // its picture and its sound, libswscale converts each frame into the layout
 // of the surface it goes to and libswresample turns the sound into 16-bit
 // samples. The picture and the sound each read the file through a demuxer
-// of their own.
+// of their own. Built as a plugin of its own (and the only part of the
+// program that links FFmpeg), which the film stream loads when the first
+// film is opened: FFmpeg and the many libraries it brings are not loaded at
+// start-up for a film that may never be played. It uses nothing of the
+// program, only FFmpeg and the standard library.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -374,4 +378,6 @@ const FilmDecoderApi kFFmpegDecoder = {OpenPicture, OpenSound};
 
 }  // namespace
 
-const FilmDecoderApi* PlatformFilmDecoder() { return &kFFmpegDecoder; }
+extern "C" __attribute__((visibility("default"))) const FilmDecoderApi* QmFilmDecoderEntry() {
+    return &kFFmpegDecoder;
+}
