@@ -1,6 +1,7 @@
 #include "game/screens/KGameInterface.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "engine/audio/KAudio.h"
 #include "engine/audio/KMusic.h"
@@ -318,95 +319,117 @@ void CKGameInterface::HandleGameInterface() {
         } else if (name == "start_load_game") {
             m_StartLevelPending = true;
         } else if (name == "fade_in") {
-            switch (m_State) {
-            case kStateBrandLogo:
-                SetSplashPicture("logo.jpg");
-                Reveal();
-                break;
-            case kStatePublisherPicture:
-                SetSplashPicture("publisher.tga");
-                Reveal();
-                break;
-            case kStateDeveloperPicture:
-                SetSplashPicture("developer.tga");
-                Reveal();
-                break;
-            case kStateIntroVideo:
-                Reveal();
-                g_Music.Run();
-                break;
-            case kStateIntroVideoStarting:
-                if (m_Video) {
-                    m_Video->SetVisible(true);
-                    m_Video->Play("intro.avi", false, true);
-                }
-                m_State = kStateIntroVideo;
-                Reveal();
-                RestoreSoundVolume();
-                PlayMusic("epicwin.mp3", false);
-                g_Config.MotionBlur = 0.0f;
-                break;
-            case kStateAfterIntro:
-                m_State = kStateRunning;
-                Reveal();
-                RestoreSoundVolume();
-                break;
-            case kStateRunning:
-                if (m_LeaveGamePending) {
-                    m_LeaveGamePending = false;
-                    Post("change_game_mode", "game_on", "0");
-                    Post("change_game_mode", "in_game", "0");
-                    Reveal();
-                    // The game is over: the player hears the menus at the
-                    // volume they chose.
-                    if (m_SoundMuted) RestoreSoundVolume();
-                }
-                if (m_MenuPending) {
-                    m_GameOn = true;
-                    ShowMenu(m_Running);
-                }
-                if (m_FinalPending) {
-                    m_FinalPending = false;
-                    m_State = kStateFinalPicture;
-                    SetSplashPicture("final.tga");
-                    if (m_Splash) {
-                        if (CKWindow* text = m_Splash->GetWindow("text")) {
-                            text->SetVisible(true);
-                            if (auto* box = dynamic_cast<CKTextBox*>(text)) box->SetText(GetString("final"));
-                        }
-                    }
-                    g_Music.Play("WINTERCHIME.mp3", false);
-                    Reveal();
-                    g_Music.Run();
-                    m_LevelShown = false;
-                } else if (m_ExitPending) {
-                    // The run ends on a black screen.
-                    Post("exit", "", "");
-                } else {
-                    Reveal();
-                    ChangeInterface(m_PendingScreen, m_PendingParam);
-                }
-                break;
-            default:
-                break;
-            }
+            OnFadedIn();
         } else if (name == "fade_out") {
-            if (m_Fade) m_Fade->SetVisible(false);
-            if (m_State >= kStateStartNoPicture && m_State <= kStateDeveloperPicture)
-                m_StateTimer = 0.0f;
-            else if (m_State == kStateIntroVideo || m_State == kStateFinalPicture)
-                m_StateTimer = -300.0f;
-            if (m_MenuPending) {
-                m_MenuPending = false;
-                m_LevelShown = true;
-            }
-            if (m_StartLevelPending) {
-                Post("change_game_mode", "in_game", "1");
-                Post("change_game_mode", "in_game2", "1");
-                m_StartLevelPending = false;
-                m_PendingScreen.clear();
-            }
+            OnFadedOut();
         }
+    }
+}
+
+void CKGameInterface::OnFadedIn() {
+    // What the black screen leads to, by state; nothing in the others.
+    static constexpr void (CKGameInterface::*kFadedIn[])() = {
+        nullptr,                               // kStateStartNoPicture
+        &CKGameInterface::FadedInToPicture,    // kStateBrandLogo
+        &CKGameInterface::FadedInToPicture,    // kStatePublisherPicture
+        &CKGameInterface::FadedInToPicture,    // kStateDeveloperPicture
+        &CKGameInterface::FadedInToVideo,      // kStateIntroVideo
+        &CKGameInterface::FadedInToVideoStart, // kStateIntroVideoStarting
+        &CKGameInterface::FadedInAfterIntro,   // kStateAfterIntro
+        &CKGameInterface::FadedInRunning,      // kStateRunning
+        nullptr,                               // kStateFinalPicture
+    };
+    if (m_State < 0 || m_State >= static_cast<int32_t>(std::size(kFadedIn)) || !kFadedIn[m_State]) return;
+    (this->*kFadedIn[m_State])();
+}
+
+void CKGameInterface::FadedInToPicture() {
+    // The start-up pictures of the brand logo, publisher and developer states.
+    static constexpr const char* kPictures[] = {"logo.jpg", "publisher.tga", "developer.tga"};
+    SetSplashPicture(kPictures[m_State - kStateBrandLogo]);
+    Reveal();
+}
+
+void CKGameInterface::FadedInToVideo() {
+    Reveal();
+    g_Music.Run();
+}
+
+void CKGameInterface::FadedInToVideoStart() {
+    if (m_Video) {
+        m_Video->SetVisible(true);
+        m_Video->Play("intro.avi", false, true);
+    }
+    m_State = kStateIntroVideo;
+    Reveal();
+    RestoreSoundVolume();
+    PlayMusic("epicwin.mp3", false);
+    g_Config.MotionBlur = 0.0f;
+}
+
+void CKGameInterface::FadedInAfterIntro() {
+    m_State = kStateRunning;
+    Reveal();
+    RestoreSoundVolume();
+}
+
+void CKGameInterface::FadedInRunning() {
+    if (m_LeaveGamePending) FinishLeavingGame();
+    if (m_MenuPending) {
+        m_GameOn = true;
+        ShowMenu(m_Running);
+    }
+    if (m_FinalPending) {
+        ShowFinalPicture();
+    } else if (m_ExitPending) {
+        // The run ends on a black screen.
+        Post("exit", "", "");
+    } else {
+        Reveal();
+        ChangeInterface(m_PendingScreen, m_PendingParam);
+    }
+}
+
+void CKGameInterface::FinishLeavingGame() {
+    m_LeaveGamePending = false;
+    Post("change_game_mode", "game_on", "0");
+    Post("change_game_mode", "in_game", "0");
+    Reveal();
+    // The game is over: the player hears the menus at the volume they chose.
+    if (m_SoundMuted) RestoreSoundVolume();
+}
+
+void CKGameInterface::ShowFinalPicture() {
+    m_FinalPending = false;
+    m_State = kStateFinalPicture;
+    SetSplashPicture("final.tga");
+    if (m_Splash) {
+        if (CKWindow* text = m_Splash->GetWindow("text")) {
+            text->SetVisible(true);
+            if (auto* box = dynamic_cast<CKTextBox*>(text)) box->SetText(GetString("final"));
+        }
+    }
+    g_Music.Play("WINTERCHIME.mp3", false);
+    Reveal();
+    g_Music.Run();
+    m_LevelShown = false;
+}
+
+void CKGameInterface::OnFadedOut() {
+    if (m_Fade) m_Fade->SetVisible(false);
+    if (m_State >= kStateStartNoPicture && m_State <= kStateDeveloperPicture)
+        m_StateTimer = 0.0f;
+    else if (m_State == kStateIntroVideo || m_State == kStateFinalPicture)
+        m_StateTimer = -300.0f;
+    if (m_MenuPending) {
+        m_MenuPending = false;
+        m_LevelShown = true;
+    }
+    if (m_StartLevelPending) {
+        Post("change_game_mode", "in_game", "1");
+        Post("change_game_mode", "in_game2", "1");
+        m_StartLevelPending = false;
+        m_PendingScreen.clear();
     }
 }
 

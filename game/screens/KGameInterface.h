@@ -88,6 +88,20 @@ private:
     void PlayMusic(const char* name, bool loop);
     void StepPictures(bool skip);
     void HandleGameInterface();
+    // The overlay has reached black ("fade_in"): what follows depends on the
+    // state, one function each; the running state also settles what was
+    // left pending for this moment (leaving the game, the pause menu, the
+    // final picture, the exit or the next screen).
+    void OnFadedIn();
+    void FadedInToPicture();
+    void FadedInToVideo();
+    void FadedInToVideoStart();
+    void FadedInAfterIntro();
+    void FadedInRunning();
+    void FinishLeavingGame();
+    void ShowFinalPicture();
+    // The overlay is clear again ("fade_out").
+    void OnFadedOut();
     void HandleKeyboard();
     void HandleGameMode();
     void HandleChangeInterface();
