@@ -135,13 +135,11 @@ HRESULT Game::Frame() {
 
     // A ship spawned in this frame starts flying in with the next one, with
     // nothing left of what the device said to the ship before it.
-    if (g_Player1FlightState == kFlightSpawned) {
-        g_Player1FlightState = kFlightFlyIn;
-        ResetPlayerControl(1);
-    }
-    if (g_Config.TwoPlayers && g_Player2FlightState == kFlightSpawned) {
-        g_Player2FlightState = kFlightFlyIn;
-        ResetPlayerControl(2);
+    for (int player = 1; player <= 2; ++player) {
+        PlayerState& p = GetPlayerState(player);
+        if ((player == 2 && !g_Config.TwoPlayers) || p.flightState != kFlightSpawned) continue;
+        p.flightState = kFlightFlyIn;
+        ResetPlayerControl(player);
     }
     return S_OK;
 }
@@ -186,12 +184,12 @@ void Game::StartGame(int level) {
     EvictTextures();
     g_Config.MotionBlur = 0.0f;
     ReleaseGravSprite();
-    g_Player1RespawnTimer = 0.0f;
-    g_Player2RespawnTimer = 0.0f;
     g_RenderWindowsCount = 0;
     g_AllWindowsCount = 0;
-    g_Player1FlightState = 0;
-    g_Player2FlightState = 0;
+    for (PlayerState& player : g_Players) {
+        player.respawnTimer = 0.0f;
+        player.flightState = 0;
+    }
     g_Player1Lives = 4;
     g_Player2Lives = g_Config.TwoPlayers > 0 ? 4 : 0;
     // Ships launched in the last frame of the previous level were never

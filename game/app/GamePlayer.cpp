@@ -23,9 +23,11 @@ constexpr int kLandingType = 4;
 constexpr int kPlayingType = 0;
 constexpr int kTransformingType = 5;
 
-// A player's flight state machine: the world's share and the saved form.
+// A player's flight state machine: the player, the world's share and the
+// saved form.
 struct PlayerControl {
-    PlayerState side;
+    int player;
+    PlayerState& side;
     int& savedType;
 };
 
@@ -63,7 +65,7 @@ bool StepFlightState(PlayerControl control, float dt) {
             if (x < kArrivalX) return false;
             p.flightState = kFlightArriving;
             ship->SetPosition(kArrivalX, pos.y);
-            p.changeShip(kLandingType);
+            ChangePlayerShip(control.player, kLandingType);
             PlaySpriteOnce(p.ship);
             return false;
         }
@@ -72,7 +74,7 @@ bool StepFlightState(PlayerControl control, float dt) {
             if (type == 0 || type == 7 || type == 8) {
                 p.flightState = kFlightTransforming;
                 control.savedType = type;
-                p.changeShip(kTransformingType);
+                ChangePlayerShip(control.player, kTransformingType);
                 PlaySpriteOnce(p.ship);
             }
             return true;
@@ -80,7 +82,7 @@ bool StepFlightState(PlayerControl control, float dt) {
         case kFlightArriving:
             if (HasSpriteFinished(ship)) {
                 p.flightState = kFlightPlaying;
-                p.changeShip(kPlayingType);
+                ChangePlayerShip(control.player, kPlayingType);
             }
             return false;
         case kFlightPlaying:
@@ -89,7 +91,7 @@ bool StepFlightState(PlayerControl control, float dt) {
         case kFlightTransforming:
             if (HasSpriteFinished(ship)) {
                 p.flightState = kFlightPlayingTransformed;
-                p.changeShip(TransformedType(control.savedType));
+                ChangePlayerShip(control.player, TransformedType(control.savedType));
             }
             return true;
         default:
@@ -97,41 +99,41 @@ bool StepFlightState(PlayerControl control, float dt) {
     }
 }
 
-void SetFire(CKShip* ship, std::vector<CKShip*>& wingmen, bool fire) {
-    if (!ship) return;
-    ship->SetFire(fire);
-    for (CKShip* wingman : wingmen) wingman->SetFire(fire);
+void SetFire(PlayerState& p, bool fire) {
+    if (!p.ship) return;
+    p.ship->SetFire(fire);
+    for (CKShip* wingman : p.wingmen) wingman->SetFire(fire);
 }
 
-void SetWingmenCentre(CKShip* ship, std::vector<CKShip*>& wingmen) {
-    if (!ship) return;
-    for (CKShip* wingman : wingmen) wingman->SetOrbitCentre(ship->GetPosition());
+void SetWingmenCentre(PlayerState& p) {
+    if (!p.ship) return;
+    for (CKShip* wingman : p.wingmen) wingman->SetOrbitCentre(p.ship->GetPosition());
 }
 
 // Keeps the ship's circle on the screen; when the ship is wider than the
 // screen the far bound wins.
-void PlaceOnScreen(CKShip* ship, std::vector<CKShip*>& wingmen, float x, float y) {
-    const float r = ship->GetRadius();
+void PlaceOnScreen(PlayerState& p, float x, float y) {
+    const float r = p.ship->GetRadius();
     x = std::min(std::max(x, r), static_cast<float>(g_Config.ScreenWidth) - r);
     y = std::min(std::max(y, r), static_cast<float>(g_Config.ScreenHeight) - r);
-    ship->SetPosition(x, y);
-    SetWingmenCentre(ship, wingmen);
+    p.ship->SetPosition(x, y);
+    SetWingmenCentre(p);
 }
 
-void MoveByKeys(CKShip* ship, std::vector<CKShip*>& wingmen, int ax, int ay, float dt) {
-    if (!ship) return;
-    const D3DXVECTOR2 p = ship->GetPosition();
-    const float s = ship->GetSpeed();
-    PlaceOnScreen(ship, wingmen, p.x + (static_cast<float>(ax) * dt) * s, p.y + (static_cast<float>(ay) * dt) * s);
+void MoveByKeys(PlayerState& player, int ax, int ay, float dt) {
+    if (!player.ship) return;
+    const D3DXVECTOR2 p = player.ship->GetPosition();
+    const float s = player.ship->GetSpeed();
+    PlaceOnScreen(player, p.x + (static_cast<float>(ax) * dt) * s, p.y + (static_cast<float>(ay) * dt) * s);
 }
 
 // An exponential approach to the pointer. The share of the offset covered
 // in one step is capped at all of it: beyond that the ship would overshoot
 // the pointer and, past twice, swing ever wider.
-void MoveToPoint(CKShip* ship, std::vector<CKShip*>& wingmen, int tx, int ty, float dt) {
-    if (!ship) return;
-    const D3DXVECTOR2 p = ship->GetPosition();
-    const float s = ship->GetSpeed();
+void MoveToPoint(PlayerState& player, int tx, int ty, float dt) {
+    if (!player.ship) return;
+    const D3DXVECTOR2 p = player.ship->GetPosition();
+    const float s = player.ship->GetSpeed();
     const float ox = static_cast<float>(tx) - p.x;
     const float oy = static_cast<float>(ty) - p.y;
     const float f = std::min(std::sqrt(ox * ox + oy * oy), 0.2f);
@@ -141,7 +143,7 @@ void MoveToPoint(CKShip* ship, std::vector<CKShip*>& wingmen, int tx, int ty, fl
         x = p.x + ox * dt * s * 0.1f * f;
         y = p.y + oy * dt * s * 0.1f * f;
     }
-    PlaceOnScreen(ship, wingmen, x, y);
+    PlaceOnScreen(player, x, y);
 }
 
 void ReadKeys(float& x, float& y) {
@@ -173,11 +175,11 @@ void ReadMouse(float& x, float& y) {
 }  // namespace
 
 void Game::UpdatePlayer1(float dt) {
-    if (StepFlightState({GetPlayerState(1), m_Player1SavedType}, dt)) ControlPlayer1(dt);
+    if (StepFlightState({1, GetPlayerState(1), m_Player1SavedType}, dt)) ControlPlayer1(dt);
 }
 
 void Game::UpdatePlayer2(float dt) {
-    if (StepFlightState({GetPlayerState(2), m_Player2SavedType}, dt)) ControlPlayer2(dt);
+    if (StepFlightState({2, GetPlayerState(2), m_Player2SavedType}, dt)) ControlPlayer2(dt);
 }
 
 void Game::ControlPlayer1(float dt) {
@@ -208,7 +210,7 @@ void Game::ResetPlayerControl(int player) {
     // Player 1 steers with the mouse when UseMouse is set, player 2 then
     // with the keyboard.
     const bool mouse = (player == 2) == (g_Config.UseMouse == 0);
-    PlayerState p = GetPlayerState(player);
+    const PlayerState& p = GetPlayerState(player);
     if (!mouse || !p.ship) return;
     const D3DXVECTOR2 pos = p.ship->GetPosition();
     const bool arriving = p.flightState == kFlightSpawned || p.flightState == kFlightFlyIn;
@@ -236,13 +238,13 @@ void Game::ReadPlayer2Mouse() {
     ReadMouse(m_Player2X, m_Player2Y);
 }
 
-void Game::MovePlayer1ToPoint(int x, int y, float dt) { MoveToPoint(g_Player1Ship, g_Player1Wingmen, x, y, dt); }
-void Game::MovePlayer2ToPoint(int x, int y, float dt) { MoveToPoint(g_Player2Ship, g_Player2Wingmen, x, y, dt); }
-void MovePlayer1ByKeys(int axisX, int axisY, float dt) { MoveByKeys(g_Player1Ship, g_Player1Wingmen, axisX, axisY, dt); }
-void MovePlayer2ByKeys(int axisX, int axisY, float dt) { MoveByKeys(g_Player2Ship, g_Player2Wingmen, axisX, axisY, dt); }
-void StartPlayer1Fire() { SetFire(g_Player1Ship, g_Player1Wingmen, true); }
-void StartPlayer2Fire() { SetFire(g_Player2Ship, g_Player2Wingmen, true); }
-void StopPlayer1Fire() { SetFire(g_Player1Ship, g_Player1Wingmen, false); }
-void StopPlayer2Fire() { SetFire(g_Player2Ship, g_Player2Wingmen, false); }
-void SetPlayer1WingmenCentre() { SetWingmenCentre(g_Player1Ship, g_Player1Wingmen); }
-void SetPlayer2WingmenCentre() { SetWingmenCentre(g_Player2Ship, g_Player2Wingmen); }
+void Game::MovePlayer1ToPoint(int x, int y, float dt) { MoveToPoint(GetPlayerState(1), x, y, dt); }
+void Game::MovePlayer2ToPoint(int x, int y, float dt) { MoveToPoint(GetPlayerState(2), x, y, dt); }
+void MovePlayer1ByKeys(int axisX, int axisY, float dt) { MoveByKeys(GetPlayerState(1), axisX, axisY, dt); }
+void MovePlayer2ByKeys(int axisX, int axisY, float dt) { MoveByKeys(GetPlayerState(2), axisX, axisY, dt); }
+void StartPlayer1Fire() { SetFire(GetPlayerState(1), true); }
+void StartPlayer2Fire() { SetFire(GetPlayerState(2), true); }
+void StopPlayer1Fire() { SetFire(GetPlayerState(1), false); }
+void StopPlayer2Fire() { SetFire(GetPlayerState(2), false); }
+void SetPlayer1WingmenCentre() { SetWingmenCentre(GetPlayerState(1)); }
+void SetPlayer2WingmenCentre() { SetWingmenCentre(GetPlayerState(2)); }

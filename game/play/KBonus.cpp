@@ -38,7 +38,7 @@ void ReadBonus(CKDefReader& r, int id, BonusDef& d) {
 // What the bonus rules touch of one player: the world's share of it, the
 // owner number that CreateShip takes and the display of its lives.
 struct PlayerSide {
-    PlayerState state;
+    PlayerState& state;
     int owner;
     void (CKShipRenderer::*setLives)(int n);
 };
@@ -107,7 +107,7 @@ void ApplyBonus(const PlayerSide& side, int bonusId) {
     switch (bonusId) {
         case 0:
             if (int next = NextType(kUpgrades, std::size(kUpgrades), type); next != -1)
-                side.state.changeShip(next);
+                ChangePlayerShip(side.owner, next);
             else
                 UpgradeWingmen(side, 14, 15);
             break;
@@ -115,7 +115,7 @@ void ApplyBonus(const PlayerSide& side, int bonusId) {
             if (type == 0 || type == 7 || type == 8)
                 side.state.flightState = 2;  // the player control runs the transformation
             else if (int next = NextType(kTransforms, std::size(kTransforms), type); next != -1)
-                side.state.changeShip(next);
+                ChangePlayerShip(side.owner, next);
             else
                 UpgradeWingmen(side, 17, 17);
             break;

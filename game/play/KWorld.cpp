@@ -12,36 +12,35 @@
 
 std::vector<CKShip*> g_Enemies;
 std::vector<CKShip*> g_PendingEnemies;
-std::vector<CKShip*> g_Player1Wingmen;
-std::vector<CKShip*> g_Player2Wingmen;
-CKShip* g_Player1Ship = nullptr;
-CKShip* g_Player2Ship = nullptr;
-
-int g_Player1Lives = 0;
-int g_Player2Lives = 0;
-float g_Player1RespawnTimer = 0.0f;
-float g_Player2RespawnTimer = 0.0f;
+PlayerState g_Players[2];
+std::vector<CKShip*>& g_Player1Wingmen = g_Players[0].wingmen;
+std::vector<CKShip*>& g_Player2Wingmen = g_Players[1].wingmen;
+CKShip*& g_Player1Ship = g_Players[0].ship;
+CKShip*& g_Player2Ship = g_Players[1].ship;
+int& g_Player1Lives = g_Players[0].lives;
+int& g_Player2Lives = g_Players[1].lives;
+float& g_Player1RespawnTimer = g_Players[0].respawnTimer;
+float& g_Player2RespawnTimer = g_Players[1].respawnTimer;
+int& g_Player1FlightState = g_Players[0].flightState;
+int& g_Player2FlightState = g_Players[1].flightState;
+uint8_t& g_Player1Grab = g_Players[0].grab;
+uint8_t& g_Player2Grab = g_Players[1].grab;
+uint8_t& g_Player1BeamActive = g_Players[0].beamActive;
+uint8_t& g_Player2BeamActive = g_Players[1].beamActive;
+D3DXVECTOR2& g_Player1BeamPos = g_Players[0].beamPos;
+D3DXVECTOR2& g_Player2BeamPos = g_Players[1].beamPos;
+float& g_Player1Reach = g_Players[0].reach;
+float& g_Player2Reach = g_Players[1].reach;
+float& g_Player1CarriedMass = g_Players[0].carriedMass;
+float& g_Player2CarriedMass = g_Players[1].carriedMass;
 int g_Score = 0;
 float g_ShakeAmount = 0.0f;
-int g_Player1FlightState = 0;
-int g_Player2FlightState = 0;
-uint8_t g_Player1Grab = 0;
-uint8_t g_Player2Grab = 0;
 int g_CurrentLevel = 0;
 // The default records file offers the first two levels; the records file
 // read at start-up sets the real value.
 int g_UnlockedLevels = 2;
 CKSprite2D* g_GravSprite = nullptr;
 uint8_t g_InMenus = 1;
-uint8_t g_Player1BeamActive = 0;
-uint8_t g_Player2BeamActive = 0;
-D3DXVECTOR2 g_Player1BeamPos{0.0f, 0.0f};
-D3DXVECTOR2 g_Player2BeamPos{0.0f, 0.0f};
-float g_Player1Reach = 0.0f;
-float g_Player2Reach = 0.0f;
-float g_Player1CarriedMass = 0.0f;
-float g_Player2CarriedMass = 0.0f;
-
 
 namespace {
 // Seconds a player waits without a ship before a life is spent (or the game
@@ -79,7 +78,7 @@ void PostGameOver() {
 }
 
 void UpdatePlayerSide(int player, float dt) {
-    PlayerState side = GetPlayerState(player);
+    PlayerState& side = GetPlayerState(player);
     CKShipRenderer* screen = CKShipRenderer::GetInstance();
     if (!side.ship) {
         // Once the level has ended its fade and the next level's start run
@@ -126,34 +125,14 @@ void UpdatePlayerSide(int player, float dt) {
     UpdateShipList(side.wingmen, true, dt);
 }
 
-void ChangePlayerShip(int player, int type) {
-    CKShip* old = GetPlayerState(player).ship;
-    if (!old) return;
-    const D3DXVECTOR2 pos = old->GetPosition();
-    const float health = old->GetHealth();
-    const int shieldState = old->GetShieldState();
-    const float shieldTime = old->GetShieldTime();
-    const float invulnerability = old->GetInvulnerability();
-    CKShip* ship = CreateShip(type, player, false, false);
-    ship->SetPosition(pos.x, pos.y);
-    ship->SetHealth(health);
-    ship->SetShield(shieldState, shieldTime);
-    ship->SetInvulnerable(invulnerability);
-}
 }  // namespace
 
-PlayerState GetPlayerState(int player) {
-    if (player == 2)
-        return {g_Player2Ship,         g_Player2Wingmen, g_Player2Lives,    g_Player2RespawnTimer,
-                g_Player2FlightState, g_Player2Grab,    ChangePlayer2Ship};
-    return {g_Player1Ship,         g_Player1Wingmen, g_Player1Lives,    g_Player1RespawnTimer,
-            g_Player1FlightState, g_Player1Grab,    ChangePlayer1Ship};
-}
+PlayerState& GetPlayerState(int player) { return g_Players[player == 2 ? 1 : 0]; }
 
 CKShip* CreateShip(int type, int owner, bool asWingman, bool pending) {
     auto* ship = new CKShip(type, owner != 0);
     if (owner == 1 || owner == 2) {
-        PlayerState side = GetPlayerState(owner);
+        PlayerState& side = GetPlayerState(owner);
         if (!asWingman) {
             if (side.ship) DeleteShip(side.ship);
             side.ship = ship;
@@ -214,16 +193,31 @@ void SpawnPlayer(int /*ignored*/, int player) {
     ship->SetPosition(-200.0f, static_cast<float>(player == 2 ? 2 * g_Config.ScreenHeight / 3 : third));
     ship->SetDirection(D3DXVECTOR2(1.0f, 0.0f));
     ship->SetInvulnerable(2.0f);
-    PlayerState side = GetPlayerState(player);
+    PlayerState& side = GetPlayerState(player);
     side.flightState = 0;
     side.grab = 0;
+}
+
+void ChangePlayerShip(int player, int type) {
+    CKShip* old = GetPlayerState(player).ship;
+    if (!old) return;
+    const D3DXVECTOR2 pos = old->GetPosition();
+    const float health = old->GetHealth();
+    const int shieldState = old->GetShieldState();
+    const float shieldTime = old->GetShieldTime();
+    const float invulnerability = old->GetInvulnerability();
+    CKShip* ship = CreateShip(type, player, false, false);
+    ship->SetPosition(pos.x, pos.y);
+    ship->SetHealth(health);
+    ship->SetShield(shieldState, shieldTime);
+    ship->SetInvulnerable(invulnerability);
 }
 
 void ChangePlayer1Ship(int type) { ChangePlayerShip(1, type); }
 void ChangePlayer2Ship(int type) { ChangePlayerShip(2, type); }
 
 void RemovePlayer(int player) {
-    PlayerState side = GetPlayerState(player);
+    PlayerState& side = GetPlayerState(player);
     if (side.ship) DeleteShip(side.ship);
     side.ship = nullptr;
     DeleteShipList(side.wingmen);
@@ -231,8 +225,8 @@ void RemovePlayer(int player) {
     side.respawnTimer = 0.0f;
     side.flightState = 0;
     side.grab = 0;
-    (player == 2 ? g_Player2BeamActive : g_Player1BeamActive) = 0;
-    (player == 2 ? g_Player2CarriedMass : g_Player1CarriedMass) = 0.0f;
+    side.beamActive = 0;
+    side.carriedMass = 0.0f;
     CKShipRenderer* screen = CKShipRenderer::GetInstance();
     if (player == 2) {
         screen->SetPlayer2Lives(0);
@@ -252,12 +246,11 @@ void DeleteShipList(std::vector<CKShip*>& list) {
 
 void ClearAllShips() {
     DeleteShipList(g_Enemies);
-    DeleteShipList(g_Player1Wingmen);
-    if (g_Player1Ship) DeleteShip(g_Player1Ship);
-    g_Player1Ship = nullptr;
-    DeleteShipList(g_Player2Wingmen);
-    if (g_Player2Ship) DeleteShip(g_Player2Ship);
-    g_Player2Ship = nullptr;
+    for (PlayerState& player : g_Players) {
+        DeleteShipList(player.wingmen);
+        if (player.ship) DeleteShip(player.ship);
+        player.ship = nullptr;
+    }
 }
 
 void MoveShipList(std::vector<CKShip*>& dest, std::vector<CKShip*>& src) {

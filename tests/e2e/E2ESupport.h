@@ -204,6 +204,16 @@ protected:
         Xdo("keyup " + key);
         std::this_thread::sleep_for(150ms);
     }
+    // Until the game has presented `count` more frames (a second at most).
+    void WaitFrames(size_t count) {
+        if (m_SwapLog.empty()) {
+            std::this_thread::sleep_for(300ms);
+            return;
+        }
+        const size_t seen = ReadSwapLog(m_SwapLog).size();
+        for (int i = 0; i < 50 && ReadSwapLog(m_SwapLog).size() < seen + count; ++i)
+            std::this_thread::sleep_for(20ms);
+    }
     // Moves the system pointer by (dx, dy) in one absolute move, as a pointer
     // warp, a tablet, a touch screen or a virtual machine reports it.
     void AbsoluteMotion(int dx, int dy) {
@@ -223,9 +233,12 @@ protected:
         }
         const double scale = (1.0 + m_Sensitivity) / m_PictureScale;
         const int dx = static_cast<int>(std::lround(x / scale)), dy = static_cast<int>(std::lround(y / scale));
-        if (m_AbsolutePointer)
+        if (m_AbsolutePointer) {
+            // An absolute move counts only in a frame without relative
+            // motion: the push has been read first.
+            WaitFrames(3);
             AbsoluteMotion(dx, dy);
-        else
+        } else
             Xdo("mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
         std::this_thread::sleep_for(150ms);
     }

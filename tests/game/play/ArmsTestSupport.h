@@ -43,9 +43,7 @@ inline void ResetWorld() {
     DeleteShips(g_Player2Wingmen);
     delete g_Player1Ship;
     delete g_Player2Ship;
-    g_Player1Ship = g_Player2Ship = nullptr;
-    g_Player1FlightState = g_Player2FlightState = 0;
-    g_Player1Lives = g_Player2Lives = 0;
+    for (PlayerState& player : g_Players) player = PlayerState{};
     CKShipRenderer::GetInstance()->SetDrops(0.0f);
 }
 

@@ -37,10 +37,7 @@ inline void ResetWorld() {
     }
     g_Config = kDefaultConfig;
     g_CommandManager.Clear();
-    g_Player1Lives = g_Player2Lives = 0;
-    g_Player1RespawnTimer = g_Player2RespawnTimer = 0.0f;
-    g_Player1FlightState = g_Player2FlightState = 0;
-    g_Player1Grab = g_Player2Grab = 0;
+    for (PlayerState& player : g_Players) player = PlayerState{};
     g_ShakeAmount = 0.0f;
     CKShipRenderer::GetInstance()->SetFinished(false);
     CKShipRenderer::GetInstance()->SetFadeState(1);
