@@ -50,3 +50,9 @@ void LogDXError(const char* module, int line, HRESULT code) {
     Log("DXError if %s on line %d\n%s\n%s\n", module ? module : "", line,
         DXGetErrorString9A(code), DXGetErrorDescription9A(code));
 }
+
+bool DXFailed(const char* module, int line, HRESULT code) {
+    if (!FAILED(code)) return false;
+    LogDXError(module, line, code);
+    return true;
+}

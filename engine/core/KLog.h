@@ -23,3 +23,7 @@ void KeepLogUntilReset();
 // The DXError report: logs "DXError if %s on line %d\n%s\n%s\n" with the
 // module path, the line, the code's symbolic name and its description.
 void LogDXError(const char* module, int line, HRESULT code);
+
+// Reports a failed call with its DXError line; true when the code is a
+// failure, so that a caller writes `if (DXFailed(kModule, 153, hr)) return hr;`.
+bool DXFailed(const char* module, int line, HRESULT code);

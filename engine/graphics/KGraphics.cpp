@@ -1,37 +1,21 @@
-// The renderer: device start-up, camera and frustum, lights, the render
-// queues and the frame.
+// The renderer's device: start-up and release, the camera with its frustum
+// and the box test, and the fixed-function lights. The queues are in
+// KRenderQueue.cpp, the frame in KRenderFrame.cpp.
 #include "engine/graphics/KGraphics.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <set>
 #include "engine/core/KConfig.h"
 #include "engine/core/KLog.h"
-#include "engine/graphics/K3DObject.h"
 #include "engine/graphics/KEffectManager.h"
-#include "engine/graphics/KGameObject.h"
 #include "engine/graphics/KTextureManager.h"
 #include "engine/ui/KWindow.h"
 #include "platform/graphics/D3DX9.h"
 
 namespace {
-const char* const kModule = ".\\KGRAPHICS";
-
-constexpr UINT kMeshVertexBytes = kMaxFrameVertices * sizeof(MeshVertex);  // 3,145,728
-constexpr UINT kWindowVertexBytes = kMaxFrameVertices * sizeof(ScreenVertex);  // 1,835,008
-constexpr UINT kIndexBytes = kMaxFrameIndices * sizeof(WORD);  // 524,288
-
 CameraListener g_CameraListener = nullptr;
-
-// Whether every index stays inside the item's own vertices.
-bool IndicesInRange(const WORD* indices, int indexCount, int vertexCount) {
-    for (int i = 0; i < indexCount; i++)
-        if (indices[i] >= vertexCount) return false;
-    return true;
-}
 }  // namespace
 
-int32_t g_RenderWindowsCount = 0;
 CKGraphics g_Graphics;
 
 CameraListener SetCameraListener(CameraListener listener) {
@@ -117,121 +101,137 @@ HRESULT CKGraphics::Init(HWND window) {
         Log("Can't create Direct3D instance\n");
         return E_FAIL;
     }
+    HRESULT hr = CreateDevice(window);
+    if (FAILED(hr)) return hr;
+    hr = CreateBuffers();
+    if (FAILED(hr)) return hr;
+    m_pTextureManager = new CKTextureManager(m_pDevice);
+    m_pEffectManager = new CKEffectManager(m_pDevice);
+    m_AspectRatio = g_Config.ScreenHeight != 0 ? (float)g_Config.ScreenWidth / (float)g_Config.ScreenHeight : 1.0f;
+    SetStartStates();
+    return KeepTargets();
+}
+
+HRESULT CKGraphics::CreateDevice(HWND window) {
+    const bool fullScreen = g_Config.FullScreen != 0;
     std::memset(&m_PresentParams, 0, sizeof m_PresentParams);
     m_PresentParams.BackBufferCount = 1;
     m_PresentParams.EnableAutoDepthStencil = TRUE;
     m_PresentParams.AutoDepthStencilFormat = D3DFMT_D16;
-    HRESULT hr;
-    if (!g_Config.FullScreen) {
-        m_PresentParams.Windowed = TRUE;
-        m_PresentParams.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        m_PresentParams.BackBufferFormat = D3DFMT_UNKNOWN;
-        m_PresentParams.BackBufferWidth = (UINT)g_Config.ScreenWidth;
-        m_PresentParams.BackBufferHeight = (UINT)g_Config.ScreenHeight;
-        m_PresentParams.hDeviceWindow = window;
-        m_PresentParams.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        m_PresentParams.Flags = 0;
-        hr = m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                  &m_PresentParams, &m_pDevice);
-        if (FAILED(hr)) {
-            LogDXError(kModule, 70, hr);
-            return hr;
-        }
-    } else {
-        auto accepted = [this](D3DFORMAT f) {
-            return SUCCEEDED(m_pD3D->CheckDeviceType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, f, f, FALSE));
-        };
-        bool any = false;
-        m_Format16 = D3DFMT_X1R5G5B5;
-        for (D3DFORMAT f : {D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5, D3DFMT_R5G6B5}) {
-            if (accepted(f)) {
-                m_Format16 = f;
-                any = true;
-                break;
-            }
-        }
-        m_Format32 = m_Format16;
-        for (D3DFORMAT f : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
-            if (accepted(f)) {
-                m_Format32 = f;
-                any = true;
-                break;
-            }
-        }
-        if (!any) {
-            Log("Can't find backbuffer format\n");
-            return E_FAIL;
-        }
-        m_PresentParams.MultiSampleType = D3DMULTISAMPLE_NONE;
-        m_PresentParams.Windowed = FALSE;
-        m_PresentParams.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        m_PresentParams.BackBufferWidth = (UINT)g_Config.ScreenWidth;
-        m_PresentParams.BackBufferHeight = (UINT)g_Config.ScreenHeight;
-        m_PresentParams.BackBufferFormat = g_Config.BitsPerPixel == 16 ? m_Format16 : m_Format32;
-        m_PresentParams.hDeviceWindow = window;
-        m_PresentParams.Flags = D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL;
-        m_PresentParams.FullScreen_RefreshRateInHz = 0;
-        m_PresentParams.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        hr = m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                  &m_PresentParams, &m_pDevice);
-        if (FAILED(hr)) {
-            LogDXError(kModule, 142, hr);
-            return hr;
-        }
+    if (fullScreen) {
+        HRESULT hr = ChooseFullScreenFormats();
+        if (FAILED(hr)) return hr;
     }
+    // Full screen also keeps MultiSampleType D3DMULTISAMPLE_NONE and the
+    // adapter's refresh rate (both 0).
+    m_PresentParams.Windowed = fullScreen ? FALSE : TRUE;
+    m_PresentParams.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    m_PresentParams.BackBufferWidth = (UINT)g_Config.ScreenWidth;
+    m_PresentParams.BackBufferHeight = (UINT)g_Config.ScreenHeight;
+    m_PresentParams.BackBufferFormat = !fullScreen                   ? D3DFMT_UNKNOWN
+                                       : g_Config.BitsPerPixel == 16 ? m_Format16
+                                                                     : m_Format32;
+    m_PresentParams.hDeviceWindow = window;
+    m_PresentParams.Flags = fullScreen ? D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL : 0;
+    m_PresentParams.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    HRESULT hr = m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                      &m_PresentParams, &m_pDevice);
+    if (DXFailed(kLogModule, fullScreen ? 142 : 70, hr)) return hr;
+    return S_OK;
+}
 
-    hr = m_pDevice->CreateVertexBuffer(kMeshVertexBytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, FVF_MESHVERTEX,
-                                       D3DPOOL_DEFAULT, &m_pMeshVB, nullptr);
-    if (FAILED(hr)) {
-        LogDXError(kModule, 153, hr);
-        return hr;
+HRESULT CKGraphics::ChooseFullScreenFormats() {
+    auto accepted = [this](D3DFORMAT f) {
+        return SUCCEEDED(m_pD3D->CheckDeviceType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, f, f, FALSE));
+    };
+    bool any = false;
+    m_Format16 = D3DFMT_X1R5G5B5;
+    for (D3DFORMAT f : {D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5, D3DFMT_R5G6B5}) {
+        if (accepted(f)) {
+            m_Format16 = f;
+            any = true;
+            break;
+        }
     }
-    hr = m_pDevice->CreateIndexBuffer(kIndexBytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                                      D3DPOOL_DEFAULT, &m_pMeshIB, nullptr);
-    if (FAILED(hr)) {
-        LogDXError(kModule, 160, hr);
-        return hr;
+    m_Format32 = m_Format16;
+    for (D3DFORMAT f : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+        if (accepted(f)) {
+            m_Format32 = f;
+            any = true;
+            break;
+        }
     }
-    hr = m_pDevice->CreateVertexBuffer(kWindowVertexBytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, FVF_SCREENVERTEX,
-                                       D3DPOOL_DEFAULT, &m_pWindowVB, nullptr);
-    if (FAILED(hr)) {
-        LogDXError(kModule, 167, hr);
-        return hr;
-    }
-    hr = m_pDevice->CreateIndexBuffer(kIndexBytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                                      D3DPOOL_DEFAULT, &m_pWindowIB, nullptr);
-    if (FAILED(hr)) {
-        LogDXError(kModule, 174, hr);
-        return hr;
-    }
+    if (any) return S_OK;
+    Log("Can't find backbuffer format\n");
+    return E_FAIL;
+}
 
-    m_pTextureManager = new CKTextureManager(m_pDevice);
-    m_pEffectManager = new CKEffectManager(m_pDevice);
-    m_AspectRatio = g_Config.ScreenHeight != 0 ? (float)g_Config.ScreenWidth / (float)g_Config.ScreenHeight : 1.0f;
+HRESULT CKGraphics::CreateBuffers() {
+    const DWORD usage = D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY;
+    HRESULT hr =
+        m_pDevice->CreateVertexBuffer(kMeshVertexBytes, usage, FVF_MESHVERTEX, D3DPOOL_DEFAULT, &m_pMeshVB, nullptr);
+    if (DXFailed(kLogModule, 153, hr)) return hr;
+    hr = m_pDevice->CreateIndexBuffer(kIndexBytes, usage, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &m_pMeshIB, nullptr);
+    if (DXFailed(kLogModule, 160, hr)) return hr;
+    hr = m_pDevice->CreateVertexBuffer(kWindowVertexBytes, usage, FVF_SCREENVERTEX, D3DPOOL_DEFAULT, &m_pWindowVB,
+                                       nullptr);
+    if (DXFailed(kLogModule, 167, hr)) return hr;
+    hr = m_pDevice->CreateIndexBuffer(kIndexBytes, usage, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &m_pWindowIB, nullptr);
+    if (DXFailed(kLogModule, 174, hr)) return hr;
+    return S_OK;
+}
 
+namespace {
+
+// A device state the renderer starts from, set in table order.
+struct StartState {
+    enum Kind { kSampler, kStage, kRender } kind;
+    DWORD stage;
+    DWORD state;
+    DWORD value;
+};
+constexpr StartState kStartStates[] = {
+    {StartState::kSampler, 0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR},
+    {StartState::kSampler, 0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR},
+    {StartState::kSampler, 0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR},
+    {StartState::kSampler, 0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP},
+    {StartState::kSampler, 0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP},
+    {StartState::kStage, 0, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+    {StartState::kStage, 0, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+    {StartState::kStage, 0, D3DTSS_COLORARG2, D3DTA_DIFFUSE},
+    {StartState::kStage, 0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+    {StartState::kStage, 0, D3DTSS_ALPHAARG2, D3DTA_CURRENT},
+    {StartState::kRender, 0, D3DRS_DITHERENABLE, FALSE},
+    {StartState::kRender, 0, D3DRS_CLIPPING, TRUE},
+    {StartState::kRender, 0, D3DRS_CULLMODE, D3DCULL_CCW},
+    {StartState::kRender, 0, D3DRS_AMBIENT, 0xFF808080},
+    // Sampler 1 keeps the device's address modes.
+    {StartState::kSampler, 1, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR},
+    {StartState::kSampler, 1, D3DSAMP_MINFILTER, D3DTEXF_LINEAR},
+    {StartState::kSampler, 1, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR},
+    {StartState::kStage, 1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+    {StartState::kStage, 1, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+    {StartState::kStage, 1, D3DTSS_COLORARG2, D3DTA_CURRENT},
+    {StartState::kStage, 1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+    {StartState::kStage, 1, D3DTSS_ALPHAARG2, D3DTA_CURRENT},
+};
+// After the material: it is the source of every lit colour.
+constexpr D3DRENDERSTATETYPE kMaterialSources[] = {D3DRS_DIFFUSEMATERIALSOURCE, D3DRS_SPECULARMATERIALSOURCE,
+                                                   D3DRS_AMBIENTMATERIALSOURCE};
+
+}  // namespace
+
+void CKGraphics::SetStartStates() {
+    // The results are not checked: a state the device refuses keeps its
+    // default.
     IDirect3DDevice9* d = m_pDevice;
-    d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    d->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
-    d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
-    d->SetRenderState(D3DRS_DITHERENABLE, FALSE);
-    d->SetRenderState(D3DRS_CLIPPING, TRUE);
-    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-    d->SetRenderState(D3DRS_AMBIENT, 0xFF808080);
-    d->SetSamplerState(1, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    d->SetSamplerState(1, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    d->SetSamplerState(1, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
-    d->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    d->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
-    d->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    d->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+    for (const StartState& s : kStartStates) {
+        switch (s.kind) {
+        case StartState::kSampler: d->SetSamplerState(s.stage, (D3DSAMPLERSTATETYPE)s.state, s.value); break;
+        case StartState::kStage: d->SetTextureStageState(s.stage, (D3DTEXTURESTAGESTATETYPE)s.state, s.value); break;
+        case StartState::kRender: d->SetRenderState((D3DRENDERSTATETYPE)s.state, s.value); break;
+        }
+    }
     D3DMATERIAL9 material;
     std::memset(&material, 0, sizeof material);
     material.Diffuse = {1, 1, 1, 1};
@@ -240,50 +240,37 @@ HRESULT CKGraphics::Init(HWND window) {
     material.Emissive = {0, 0, 0, 0};
     material.Power = 20.0f;
     d->SetMaterial(&material);
-    d->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
-    d->SetRenderState(D3DRS_SPECULARMATERIALSOURCE, D3DMCS_MATERIAL);
-    d->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL);
+    for (D3DRENDERSTATETYPE source : kMaterialSources) d->SetRenderState(source, D3DMCS_MATERIAL);
+}
 
-    hr = d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-    if (FAILED(hr)) {
-        LogDXError(kModule, 235, hr);
-        return hr;
-    }
+HRESULT CKGraphics::KeepTargets() {
+    IDirect3DDevice9* d = m_pDevice;
+    HRESULT hr = d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    if (DXFailed(kLogModule, 235, hr)) return hr;
     hr = d->GetRenderTarget(0, &m_pBackBufferSurface);
-    if (FAILED(hr)) {
-        LogDXError(kModule, 236, hr);
-        return hr;
-    }
+    if (DXFailed(kLogModule, 236, hr)) return hr;
     hr = d->GetDepthStencilSurface(&m_pDepthSurface);
-    if (FAILED(hr)) {
-        LogDXError(kModule, 237, hr);
-        return hr;
-    }
+    if (DXFailed(kLogModule, 237, hr)) return hr;
     D3DSURFACE_DESC desc;
     std::memset(&desc, 0, sizeof desc);
     hr = m_pBackBufferSurface->GetDesc(&desc);
-    if (FAILED(hr)) {
-        LogDXError(kModule, 240, hr);
-        return hr;
-    }
+    if (DXFailed(kLogModule, 240, hr)) return hr;
 
+    // Motion blur draws the frame into a texture of the back buffer's size;
+    // without one the game runs without blur.
     m_BlurMode = 0;
-    if (g_Config.MotionBlur != 0.0f) {
-        if (SUCCEEDED(d->CreateTexture(desc.Width, desc.Height, 1, D3DUSAGE_RENDERTARGET, desc.Format, D3DPOOL_DEFAULT,
-                                       &m_pBlurTexture, nullptr))) {
-            hr = m_pBlurTexture->GetSurfaceLevel(0, &m_pBlurSurface);
-            if (FAILED(hr)) {
-                LogDXError(kModule, 245, hr);
-                return hr;
-            }
-            m_BlurMode = 1;
-            m_AccumLimit = 16;
-            m_AccumCounter = 0;
-            m_BlurAmount = g_Config.MotionBlur;
-        } else {
-            m_pBlurTexture = nullptr;
-        }
+    if (g_Config.MotionBlur == 0.0f) return S_OK;
+    if (FAILED(d->CreateTexture(desc.Width, desc.Height, 1, D3DUSAGE_RENDERTARGET, desc.Format, D3DPOOL_DEFAULT,
+                                &m_pBlurTexture, nullptr))) {
+        m_pBlurTexture = nullptr;
+        return S_OK;
     }
+    hr = m_pBlurTexture->GetSurfaceLevel(0, &m_pBlurSurface);
+    if (DXFailed(kLogModule, 245, hr)) return hr;
+    m_BlurMode = 1;
+    m_AccumLimit = 16;
+    m_AccumCounter = 0;
+    m_BlurAmount = g_Config.MotionBlur;
     return S_OK;
 }
 
@@ -295,29 +282,25 @@ HRESULT CKGraphics::SetCamera(const CameraParams& params) {
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
     HRESULT hr = m_pDevice->SetTransform(D3DTS_WORLD, &identity);
-    if (FAILED(hr)) {
-        LogDXError(kModule, 291, hr);
-        return hr;
-    }
+    if (DXFailed(kLogModule, 291, hr)) return hr;
     D3DXMatrixLookAtLH(&m_View, params.GetEye(), params.GetLookAt(), params.GetUp());
     hr = m_pDevice->SetTransform(D3DTS_VIEW, &m_View);
-    if (FAILED(hr)) {
-        LogDXError(kModule, 295, hr);
-        return hr;
-    }
+    if (DXFailed(kLogModule, 295, hr)) return hr;
     if (!D3DXMatrixInverse(&m_InvView, nullptr, &m_View)) D3DXMatrixIdentity(&m_InvView);
     D3DXMatrixPerspectiveFovLH(&m_Projection, params.GetFov(), m_AspectRatio, params.GetNear(), params.GetFar());
     hr = m_pDevice->SetTransform(D3DTS_PROJECTION, &m_Projection);
-    if (FAILED(hr)) {
-        LogDXError(kModule, 299, hr);
-        return hr;
-    }
+    if (DXFailed(kLogModule, 299, hr)) return hr;
     D3DXMatrixMultiply(&m_ViewProjection, &m_View, &m_Projection);
+    UpdateFrustum();
+    return hr;
+}
+
+void CKGraphics::UpdateFrustum() {
     D3DXMATRIX inverse;
     if (!D3DXMatrixInverse(&inverse, nullptr, &m_ViewProjection)) {
         // A degenerate camera sees nothing.
         for (D3DXPLANE& p : m_Planes) p = D3DXPLANE();
-        return hr;
+        return;
     }
     static const float clip[8][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0},
                                      {-1, -1, 1}, {1, -1, 1}, {-1, 1, 1}, {1, 1, 1}};
@@ -336,7 +319,6 @@ HRESULT CKGraphics::SetCamera(const CameraParams& params) {
     PlaneFromPoints(&m_Planes[3], c[7], c[3], c[5]);
     PlaneFromPoints(&m_Planes[4], c[2], c[3], c[6]);
     PlaneFromPoints(&m_Planes[5], c[1], c[0], c[4]);
-    return hr;
 }
 
 bool CKGraphics::IsBoxVisible(const D3DXVECTOR3* max, const D3DXVECTOR3* min) {
@@ -368,19 +350,16 @@ HRESULT CKGraphics::SetPointLight(int index, const D3DXVECTOR3* position, const 
     light.Range = range;
     light.Attenuation1 = attenuation1;
     HRESULT hr = m_pDevice->SetLight((DWORD)index, &light);
-    if (FAILED(hr)) {
-        LogDXError(kModule, 955, hr);
-        return hr;
-    }
+    if (DXFailed(kLogModule, 955, hr)) return hr;
     hr = m_pDevice->LightEnable((DWORD)index, TRUE);
-    if (FAILED(hr)) LogDXError(kModule, 956, hr);
+    DXFailed(kLogModule, 956, hr);
     return hr;
 }
 
 HRESULT CKGraphics::DisableLight(int index) {
     if (!m_pDevice) return E_FAIL;
     HRESULT hr = m_pDevice->LightEnable((DWORD)index, FALSE);
-    if (FAILED(hr)) LogDXError(kModule, 965, hr);
+    DXFailed(kLogModule, 965, hr);
     return hr;
 }
 
@@ -390,13 +369,10 @@ HRESULT CKGraphics::SetLightPosition(int index, const D3DXVECTOR3* position) {
     D3DLIGHT9 light;
     std::memset(&light, 0, sizeof light);
     HRESULT hr = m_pDevice->GetLight((DWORD)index, &light);
-    if (FAILED(hr)) {
-        LogDXError(kModule, 975, hr);
-        return hr;
-    }
+    if (DXFailed(kLogModule, 975, hr)) return hr;
     light.Position = {position->x, position->y, position->z};
     hr = m_pDevice->SetLight((DWORD)index, &light);
-    if (FAILED(hr)) LogDXError(kModule, 977, hr);
+    DXFailed(kLogModule, 977, hr);
     return hr;
 }
 
@@ -412,12 +388,9 @@ HRESULT CKGraphics::SetDirectionalLight(const float direction[3], const float co
     light.Ambient = {0.2f * colour[0], 0.2f * colour[1], 0.2f * colour[2], colour[3]};
     light.Direction = {direction[0], direction[1], direction[2]};
     HRESULT hr = m_pDevice->SetLight(0, &light);
-    if (FAILED(hr)) {
-        LogDXError(kModule, 999, hr);
-        return hr;
-    }
+    if (DXFailed(kLogModule, 999, hr)) return hr;
     hr = m_pDevice->LightEnable(0, TRUE);
-    if (FAILED(hr)) LogDXError(kModule, 1000, hr);
+    DXFailed(kLogModule, 1000, hr);
     return hr;
 }
 
@@ -428,415 +401,4 @@ int CKGraphics::GetBlurAlpha() const {
     // At 0 the new frame would never show: the picture would stay on the
     // last frame (or black) for the whole run.
     return std::max((int)std::max(alpha, 0.0), 1);
-}
-
-// ---- The queues -------------------------------------------------------------
-
-void CKGraphics::SubmitWindow(CKWindow* window) {
-    if (!window || !window->IsVisible() || window->GetIndexCount() < 1) return;
-    m_WindowQueue.push_back({window->GetEffectName(), window->GetTextureName(0), window});
-}
-
-void CKGraphics::SubmitGameObject(CKGameObject* object) {
-    if (!object || !object->IsVisible()) return;
-    if (!IsBoxVisible(&object->GetBoundsMax(), &object->GetBoundsMin())) return;
-    for (const auto& entry : object->GetParts()) SubmitMesh(entry.second);
-}
-
-void CKGraphics::SubmitMesh(CK3DObject* part) {
-    if (!part) return;
-    if (part->IsVisible() && part->GetIndexCount() > 0) {
-        RenderBucket& bucket = part->GetRenderType() ? m_AltBucket : m_NormalBucket;
-        bucket[part->GetEffectName()][part->GetTextureName(0)].push_back(part);
-    }
-    for (CK3DObject* child : part->GetChildren()) SubmitMesh(child);
-}
-
-void CKGraphics::ClearQueues() {
-    m_NormalBucket.clear();
-    m_NormalBatches.clear();
-    m_AltBucket.clear();
-    m_AltBatches.clear();
-    m_WindowQueue.clear();
-    m_WindowBatches.clear();
-}
-
-HRESULT CKGraphics::FillDynamicBuffers() {
-    if (!m_pMeshVB || !m_pMeshIB || !m_pWindowVB || !m_pWindowIB) return E_FAIL;
-    m_NormalBatches.clear();
-    m_AltBatches.clear();
-    m_WindowBatches.clear();
-    int vertexBase = 0, indexBase = 0;
-    void* ib = nullptr;
-    void* vb = nullptr;
-
-    HRESULT hr = m_pMeshIB->Lock(0, kIndexBytes, &ib, D3DLOCK_DISCARD);
-    if (FAILED(hr)) {
-        LogDXError(kModule, 735, hr);
-        return hr;
-    }
-    hr = m_pMeshVB->Lock(0, kMeshVertexBytes, &vb, D3DLOCK_DISCARD);
-    if (FAILED(hr)) {
-        LogDXError(kModule, 736, hr);
-        m_pMeshIB->Unlock();
-        return hr;
-    }
-    MeshVertex* meshVertices = static_cast<MeshVertex*>(vb);
-    WORD* meshIndices = static_cast<WORD*>(ib);
-    bool overflow = false;
-    for (int b = 0; b < 2; b++) {
-        RenderBucket& bucket = b == 0 ? m_NormalBucket : m_AltBucket;
-        std::vector<MeshBatch>& batches = b == 0 ? m_NormalBatches : m_AltBatches;
-        for (auto& effect : bucket) {
-            for (auto& entry : effect.second) {
-                MeshBatch batch{vertexBase, indexBase, 0, 0};
-                for (CK3DObject* part : entry.second) {
-                    int vc = part->GetVertexCount(), ic = part->GetIndexCount();
-                    const MeshVertex* src = part->GetTransformedVertices();
-                    const WORD* idx = part->GetIndices();
-                    if (vc <= 0 || ic <= 0 || !src || !idx || !IndicesInRange(idx, ic, vc)) continue;
-                    if (vertexBase + vc > kMaxFrameVertices || indexBase + ic > kMaxFrameIndices) {
-                        overflow = true;
-                        continue;
-                    }
-                    std::memcpy(meshVertices + vertexBase, src, sizeof(MeshVertex) * (size_t)vc);
-                    for (int i = 0; i < ic; i++) meshIndices[indexBase + i] = (WORD)(idx[i] + vertexBase);
-                    batch.vertexCount += vc;
-                    batch.indexCount += ic;
-                    vertexBase += vc;
-                    indexBase += ic;
-                }
-                batches.push_back(batch);
-            }
-        }
-    }
-    if (overflow && !m_MeshOverflowLogged) {
-        Log("mesh geometry exceeds %d vertices or %d indices in one frame: parts skipped\n", kMaxFrameVertices,
-            kMaxFrameIndices);
-        m_MeshOverflowLogged = true;
-    }
-    hr = m_pMeshVB->Unlock();
-    if (FAILED(hr)) {
-        LogDXError(kModule, 814, hr);
-        return hr;
-    }
-    hr = m_pMeshIB->Unlock();
-    if (FAILED(hr)) {
-        LogDXError(kModule, 815, hr);
-        return hr;
-    }
-
-    hr = m_pWindowIB->Lock(0, kIndexBytes, &ib, D3DLOCK_DISCARD);
-    if (FAILED(hr)) {
-        LogDXError(kModule, 817, hr);
-        return hr;
-    }
-    hr = m_pWindowVB->Lock(0, kWindowVertexBytes, &vb, D3DLOCK_DISCARD);
-    if (FAILED(hr)) {
-        LogDXError(kModule, 818, hr);
-        m_pWindowIB->Unlock();
-        return hr;
-    }
-    ScreenVertex* windowVertices = static_cast<ScreenVertex*>(vb);
-    WORD* windowIndices = static_cast<WORD*>(ib);
-    vertexBase = 0;
-    indexBase = 0;
-    overflow = false;
-    g_RenderWindowsCount = 0;
-    Window2DBatch current{"", "", 0, 0, 0, 0};
-    for (const Window2DItem& item : m_WindowQueue) {
-        if (item.effectName != current.effectName || item.textureName != current.textureName) {
-            if (!current.effectName.empty()) m_WindowBatches.push_back(current);
-            current = Window2DBatch{item.effectName, item.textureName, vertexBase, indexBase, 0, 0};
-        }
-        g_RenderWindowsCount++;
-        CKWindow* w = item.window;
-        int vc = w->GetVertexCount(), ic = w->GetIndexCount();
-        const ScreenVertex* src = w->GetTransformedVertices();
-        const WORD* idx = w->GetIndices();
-        if (vc <= 0 || ic <= 0 || !src || !idx || !IndicesInRange(idx, ic, vc)) continue;
-        if (vertexBase + vc > kMaxFrameVertices || indexBase + ic > kMaxFrameIndices) {
-            overflow = true;
-            continue;
-        }
-        std::memcpy(windowVertices + vertexBase, src, sizeof(ScreenVertex) * (size_t)vc);
-        WORD* dst = windowIndices + indexBase;
-        for (int i = 0; i < ic; i++) dst[i] = (WORD)(idx[i] + vertexBase);
-        current.vertexCount += vc;
-        current.indexCount += ic;
-        vertexBase += vc;
-        indexBase += ic;
-    }
-    if (!m_WindowQueue.empty() && !current.effectName.empty()) m_WindowBatches.push_back(current);
-    if (overflow && !m_WindowOverflowLogged) {
-        Log("windows exceed %d vertices or %d indices in one frame: windows skipped\n", kMaxFrameVertices,
-            kMaxFrameIndices);
-        m_WindowOverflowLogged = true;
-    }
-    hr = m_pWindowVB->Unlock();
-    if (FAILED(hr)) {
-        LogDXError(kModule, 903, hr);
-        return hr;
-    }
-    hr = m_pWindowIB->Unlock();
-    if (FAILED(hr)) {
-        LogDXError(kModule, 904, hr);
-        return hr;
-    }
-    return S_OK;
-}
-
-// ---- The frame ----------------------------------------------------------------
-
-HRESULT CKGraphics::DrawBucket(const RenderBucket& bucket, const std::vector<MeshBatch>& batches, bool alternate) {
-    size_t batchIndex = 0;
-    for (const auto& effect : bucket) {
-        size_t first = batchIndex;
-        batchIndex += effect.second.size();
-        if (effect.first.empty() || !m_pEffectManager) continue;
-        EffectRecord* record = m_pEffectManager->GetEffect(effect.first);
-        if (!record) continue;
-        ID3DXEffect* fx = record->effect;
-        UINT passes = 0;
-        HRESULT hr = fx->Begin(&passes, 0);
-        if (FAILED(hr)) {
-            LogDXError(kModule, alternate ? 517 : 473, hr);
-            return hr;
-        }
-        if (!alternate) {
-            D3DXVECTOR4 light(m_Light[0], m_Light[1], m_Light[2], 1.0f);
-            fx->SetMatrix("g_mViewInv", &m_InvView);
-            fx->SetVector("g_vLight", &light);
-            fx->SetMatrix("g_mWorldViewProjection", &m_WorldViewProjection);
-            fx->SetMatrix("g_mWorldView", &m_WorldView);
-        }
-        size_t i = first;
-        for (const auto& entry : effect.second) {
-            const MeshBatch& batch = batches[i++];
-            CK3DObject* part = entry.second.front();
-            for (size_t t = 0; t < record->textureParams.size(); t++) {
-                IDirect3DBaseTexture9* texture = nullptr;
-                const std::string& name = part->GetTextureName((int)t);
-                if (!alternate && part->GetTextureType((int)t)) {
-                    texture = name.empty() ? nullptr : m_pTextureManager->GetCubeTexture(name);
-                    hr = fx->SetTexture(record->textureParams[t], texture);
-                    if (FAILED(hr)) {
-                        LogDXError(kModule, 493, hr);
-                        fx->End();
-                        return hr;
-                    }
-                } else {
-                    texture = name.empty() ? nullptr : m_pTextureManager->GetTexture(name);
-                    hr = fx->SetTexture(record->textureParams[t], texture);
-                    if (FAILED(hr)) {
-                        LogDXError(kModule, alternate ? 527 : 497, hr);
-                        fx->End();
-                        return hr;
-                    }
-                }
-            }
-            if (batch.indexCount / 3 == 0) continue;
-            const PassLines lines = alternate ? PassLines{530, 531, 532} : PassLines{502, 503, 504};
-            hr = DrawPasses(fx, passes, batch.firstVertex, batch.vertexCount, batch.startIndex, batch.indexCount, lines);
-            if (FAILED(hr)) return hr;
-        }
-        fx->End();
-    }
-    return S_OK;
-}
-
-HRESULT CKGraphics::DrawWindowBatches() {
-    for (const Window2DBatch& batch : m_WindowBatches) {
-        EffectRecord* record = m_pEffectManager ? m_pEffectManager->GetEffect(batch.effectName) : nullptr;
-        if (!record) continue;  // the effect manager has logged why
-        ID3DXEffect* fx = record->effect;
-        if (record->textureParams.empty()) {
-            if (m_ReportedNoTex0.insert(batch.effectName).second)
-                Log("effect \"%s\" has no \"tex0\" parameter: its windows are not drawn\n", batch.effectName.c_str());
-            continue;
-        }
-        UINT passes = 0;
-        HRESULT hr = fx->Begin(&passes, 0);
-        if (FAILED(hr)) {
-            LogDXError(kModule, 549, hr);
-            return hr;
-        }
-        IDirect3DTexture9* texture =
-            batch.textureName.empty() ? nullptr : m_pTextureManager->GetTexture(batch.textureName);
-        hr = fx->SetTexture(record->textureParams[0], texture);
-        if (FAILED(hr)) {
-            LogDXError(kModule, 552, hr);
-            fx->End();
-            return hr;
-        }
-        if (batch.indexCount / 3 > 0) {
-            hr = DrawPasses(fx, passes, batch.firstVertex, batch.vertexCount, batch.startIndex, batch.indexCount,
-                            PassLines{555, 556, 557});
-            if (FAILED(hr)) return hr;
-        }
-        fx->End();
-    }
-    return S_OK;
-}
-
-HRESULT CKGraphics::DrawPasses(ID3DXEffect* fx, UINT passes, int32_t firstVertex, int32_t vertexCount,
-                               int32_t startIndex, int32_t indexCount, PassLines lines) {
-    for (UINT p = 0; p < passes; p++) {
-        HRESULT hr = fx->BeginPass(p);
-        if (FAILED(hr)) {
-            LogDXError(kModule, lines.begin, hr);
-            fx->End();
-            return hr;
-        }
-        hr = m_pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, (UINT)firstVertex, (UINT)vertexCount,
-                                             (UINT)startIndex, (UINT)(indexCount / 3));
-        if (FAILED(hr)) {
-            LogDXError(kModule, lines.draw, hr);
-            fx->EndPass();
-            fx->End();
-            return hr;
-        }
-        hr = fx->EndPass();
-        if (FAILED(hr)) {
-            LogDXError(kModule, lines.end, hr);
-            fx->End();
-            return hr;
-        }
-    }
-    return S_OK;
-}
-
-HRESULT CKGraphics::ComposeMotionBlur() {
-    IDirect3DDevice9* d = m_pDevice;
-    d->SetRenderTarget(0, m_pBackBufferSurface);
-    HRESULT hr = d->SetDepthStencilSurface(m_pDepthSurface);
-    if (FAILED(hr)) {
-        LogDXError(kModule, 651, hr);
-        return hr;
-    }
-    DWORD colour = ((DWORD)GetBlurAlpha() << 24) | 0x00FFFFFFu;
-    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    d->SetRenderState(D3DRS_ZENABLE, FALSE);
-    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-    d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
-    d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    d->SetRenderState(D3DRS_LIGHTING, FALSE);
-    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-    d->SetTexture(0, m_pBlurTexture);
-    d->SetFVF(FVF_SCREENVERTEX);
-    float w = (float)g_Config.ScreenWidth, h = (float)g_Config.ScreenHeight;
-    const ScreenVertex quad[4] = {{w, -1, 1, 1, colour, 1, 0},
-                                  {w, h, 1, 1, colour, 1, 1},
-                                  {-1, -1, 1, 1, colour, 0, 0},
-                                  {-1, h, 1, 1, colour, 0, 1}};
-    hr = d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex));
-    if (FAILED(hr)) LogDXError(kModule, 683, hr);
-    d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-    d->SetRenderState(D3DRS_ZENABLE, TRUE);
-    // The blur texture must not stay bound while it is the next frame's
-    // render target.
-    d->SetTexture(0, nullptr);
-    return hr;
-}
-
-HRESULT CKGraphics::Render() {
-    if (!m_pDevice) {
-        ClearQueues();
-        return E_FAIL;
-    }
-    D3DXMATRIX identity;
-    D3DXMatrixIdentity(&identity);
-    D3DXMatrixMultiply(&m_ViewProjection, &m_View, &m_Projection);
-    D3DXMatrixMultiply(&m_WorldView, &identity, &m_View);
-    D3DXMatrixMultiply(&m_WorldViewProjection, &identity, &m_ViewProjection);
-
-    HRESULT hr = FillDynamicBuffers();
-    if (FAILED(hr)) {
-        LogDXError(kModule, 439, hr);
-        ClearQueues();
-        return hr;
-    }
-    hr = m_pDevice->BeginScene();
-    if (FAILED(hr)) {
-        LogDXError(kModule, 441, hr);
-        ClearQueues();
-        return hr;
-    }
-    // From here on a failure still closes the scene and returns to the back
-    // buffer, so that the next frame can begin.
-    auto fail = [this](int line, HRESULT code) {
-        if (line) LogDXError(kModule, line, code);
-        if (m_BlurMode > 0) {
-            m_pDevice->SetRenderTarget(0, m_pBackBufferSurface);
-            m_pDevice->SetDepthStencilSurface(m_pDepthSurface);
-        }
-        m_pDevice->EndScene();
-        ClearQueues();
-        return code;
-    };
-    if (m_BlurMode == 2 && m_AccumCounter == 0) {
-        hr = m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-        if (FAILED(hr)) return fail(447, hr);
-    }
-    if (m_BlurMode > 0) {
-        m_pDevice->SetRenderTarget(0, m_pBlurSurface);
-        hr = m_pDevice->SetDepthStencilSurface(m_pDepthSurface);
-        if (FAILED(hr)) return fail(454, hr);
-    }
-    hr = m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-    if (FAILED(hr)) return fail(457, hr);
-
-    if (!m_NormalBatches.empty() || !m_AltBatches.empty()) {
-        m_pDevice->SetFVF(FVF_MESHVERTEX);
-        hr = m_pDevice->SetStreamSource(0, m_pMeshVB, 0, sizeof(MeshVertex));
-        if (FAILED(hr)) return fail(460, hr);
-        hr = m_pDevice->SetIndices(m_pMeshIB);
-        if (FAILED(hr)) return fail(461, hr);
-        hr = DrawBucket(m_NormalBucket, m_NormalBatches, false);
-        if (FAILED(hr)) return fail(0, hr);
-        hr = DrawBucket(m_AltBucket, m_AltBatches, true);
-        if (FAILED(hr)) return fail(0, hr);
-    }
-
-    m_pDevice->SetFVF(FVF_SCREENVERTEX);
-    hr = m_pDevice->SetStreamSource(0, m_pWindowVB, 0, sizeof(ScreenVertex));
-    if (FAILED(hr)) return fail(540, hr);
-    hr = m_pDevice->SetIndices(m_pWindowIB);
-    if (FAILED(hr)) return fail(541, hr);
-    hr = DrawWindowBatches();
-    if (FAILED(hr)) return fail(0, hr);
-
-    if (m_BlurMode > 0) {
-        hr = ComposeMotionBlur();
-        if (FAILED(hr)) return fail(0, hr);
-    }
-    hr = m_pDevice->EndScene();
-    if (FAILED(hr)) {
-        LogDXError(kModule, 690, hr);
-        ClearQueues();
-        return hr;
-    }
-    if (m_BlurMode == 2) {
-        if (m_AccumCounter == m_AccumLimit) {
-            m_AccumCounter = 0;
-            hr = m_pDevice->Present(nullptr, nullptr, nullptr, nullptr);
-            if (FAILED(hr)) LogDXError(kModule, 697, hr);
-        } else {
-            m_AccumCounter++;
-        }
-    } else {
-        hr = m_pDevice->Present(nullptr, nullptr, nullptr, nullptr);
-        if (FAILED(hr)) LogDXError(kModule, 704, hr);
-    }
-    ClearQueues();
-    return hr;
 }

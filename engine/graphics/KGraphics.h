@@ -1,6 +1,10 @@
 // The engine's one renderer: the Direct3D device, the four dynamic buffers,
 // the per-material mesh buckets, the window queue and batches, the camera
-// with its frustum, the lights and the optional motion-blur pass.
+// with its frustum, the lights and the optional motion-blur pass. Its code
+// is in three parts: the device, camera and lights (KGraphics.cpp); the
+// front end, the queues that the frame's updates fill and their copy into
+// the dynamic buffers (KRenderQueue.cpp); and the back end, the frame that
+// draws them, blends the blur and presents (KRenderFrame.cpp).
 #pragma once
 #include <cstdint>
 #include <map>
@@ -110,6 +114,13 @@ bool IsRectOnScreen(const CKWindow* window);
 
 class CKGraphics {
 public:
+    // The module named by the renderer's DXError lines.
+    static constexpr const char* kLogModule = ".\\KGRAPHICS";
+    // Byte sizes of the dynamic buffers.
+    static constexpr UINT kMeshVertexBytes = kMaxFrameVertices * sizeof(MeshVertex);      // 3,145,728
+    static constexpr UINT kWindowVertexBytes = kMaxFrameVertices * sizeof(ScreenVertex);  // 1,835,008
+    static constexpr UINT kIndexBytes = kMaxFrameIndices * sizeof(WORD);                  // 524,288
+
     CKGraphics();
     virtual ~CKGraphics();
 
@@ -168,7 +179,21 @@ public:
     CKEffectManager* m_pEffectManager;
 
 private:
+    // Start-up steps of Init, each logging its own failure.
+    HRESULT CreateDevice(HWND window);
+    HRESULT ChooseFullScreenFormats();
+    HRESULT CreateBuffers();
+    void SetStartStates();
+    HRESULT KeepTargets();
+    // The six planes of the view-projection's frustum.
+    void UpdateFrustum();
+
     void ClearQueues();
+    HRESULT FillMeshBuffers();
+    HRESULT FillWindowBuffers();
+    // Everything of the frame between BeginScene and EndScene; on a
+    // failure returns the code with its line (0 when already logged).
+    HRESULT DrawFrame(int& failedLine);
     HRESULT DrawBucket(const RenderBucket& bucket, const std::vector<MeshBatch>& batches, bool alternate);
     HRESULT DrawWindowBatches();
     // The log lines of a failed BeginPass, DrawIndexedPrimitive and EndPass.
