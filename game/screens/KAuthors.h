@@ -7,7 +7,4 @@ class CKAuthors : public CKMenuScreen {
 public:
     CKAuthors();
     ~CKAuthors() override;
-
-protected:
-    void OnRelease(const std::string& window) override;
 };

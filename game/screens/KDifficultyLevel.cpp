@@ -12,14 +12,10 @@ constexpr DifficultyButton kDifficulties[] = {
     {"novice", 0}, {"experienced", 1}, {"professional", 2}, {"superman", 3}};
 }  // namespace
 
-CKDifficultyLevel::CKDifficultyLevel() : CKMenuScreen(".\\KDifficultyLevel", 87, "select.int") {}
+CKDifficultyLevel::CKDifficultyLevel() : CKMenuScreen(".\\KDifficultyLevel", 87, "select.int", true) {}
 CKDifficultyLevel::~CKDifficultyLevel() = default;
 
 void CKDifficultyLevel::OnRelease(const std::string& window) {
-    if (window == "menu") {
-        g_CommandManager.PostCommand("return_interface", "", Position(), 0);
-        return;
-    }
     for (const DifficultyButton& button : kDifficulties) {
         if (window == button.window) {
             g_Config.Difficulty = button.difficulty;

@@ -22,7 +22,7 @@ int ParseLevelSlot(const std::string& window) {
     return (n >= 1 && n <= kLevelCount) ? n : 0;
 }
 
-CKLoadGame::CKLoadGame() : CKMenuScreen(".\\KLoadGame", 88, "load.int") {}
+CKLoadGame::CKLoadGame() : CKMenuScreen(".\\KLoadGame", 88, "load.int", true) {}
 CKLoadGame::~CKLoadGame() = default;
 
 void CKLoadGame::RefreshSlots() {
@@ -40,10 +40,6 @@ void CKLoadGame::RefreshSlots() {
 }
 
 void CKLoadGame::OnRelease(const std::string& window) {
-    if (window == "menu") {
-        g_CommandManager.PostCommand("return_interface", "", Position(), 0);
-        return;
-    }
     // Only the eleven level boxes choose a level.
     const int level = ParseLevelSlot(window);
     if (level == 0) return;

@@ -9,7 +9,7 @@ namespace {
 constexpr const char* kScreenButtons[] = {"load_game", "options", "credits", "authors"};
 }  // namespace
 
-CKMainMenu::CKMainMenu() : CKMenuScreen(".\\KMainMenu", 88, "main.int") {}
+CKMainMenu::CKMainMenu() : CKMenuScreen(".\\KMainMenu", 88, "main.int", false) {}
 CKMainMenu::~CKMainMenu() = default;
 
 void CKMainMenu::SetVisible(bool visible) {

@@ -1,10 +1,11 @@
 #include "game/screens/KMenuScreen.h"
 
+#include "engine/core/KCommandManager.h"
 #include "engine/core/KLog.h"
 #include "game/screens/KScreenFile.h"
 
-CKMenuScreen::CKMenuScreen(const char* module, int logLine, const char* file)
-    : m_Module(module), m_LogLine(logLine), m_File(file) {}
+CKMenuScreen::CKMenuScreen(const char* module, int logLine, const char* file, bool menuGoesBack)
+    : m_Module(module), m_LogLine(logLine), m_File(file), m_MenuGoesBack(menuGoesBack) {}
 CKMenuScreen::~CKMenuScreen() = default;
 
 HRESULT CKMenuScreen::Init() {
@@ -21,7 +22,10 @@ HRESULT CKMenuScreen::Update(float dt) {
         LogDXError(m_Module, m_LogLine, hr);
         return hr;
     }
-    screens::ForEachMouseUp([this](const std::string& window) { OnRelease(window); });
+    screens::ForEachMouseUp([this](const std::string& window) {
+        if (m_MenuGoesBack && window == "menu") g_CommandManager.PostCommand("return_interface", "", Position(), 0);
+        else OnRelease(window);
+    });
     AfterReleases();
     return hr;
 }

@@ -4,7 +4,6 @@
 
 #include "engine/audio/KAudio.h"
 #include "engine/audio/KMusic.h"
-#include "engine/core/KCommandManager.h"
 #include "engine/core/KConfig.h"
 #include "engine/ui/KWindow.h"
 
@@ -48,7 +47,7 @@ void Press(const OptionButton& button) {
 }
 }  // namespace
 
-CKOptions::CKOptions() : CKMenuScreen(".\\KOptions", 95, "options.int") {}
+CKOptions::CKOptions() : CKMenuScreen(".\\KOptions", 95, "options.int", true) {}
 CKOptions::~CKOptions() = default;
 
 void CKOptions::OnLoaded() {
@@ -103,10 +102,6 @@ void CKOptions::DrawMarks() {
 }
 
 void CKOptions::OnRelease(const std::string& window) {
-    if (window == "menu") {
-        g_CommandManager.PostCommand("return_interface", "", Position(), 0);
-        return;
-    }
     for (const OptionButton& button : kButtons) {
         if (window == button.window) {
             Press(button);

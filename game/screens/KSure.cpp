@@ -4,7 +4,7 @@
 #include "engine/core/KFrameClock.h"
 #include "game/play/KWorld.h"
 
-CKSure::CKSure() : CKMenuScreen(".\\KSure", 70, "sure.int") {}
+CKSure::CKSure() : CKMenuScreen(".\\KSure", 70, "sure.int", false) {}
 CKSure::~CKSure() = default;
 
 float CKSure::WindowDelta(float) {
