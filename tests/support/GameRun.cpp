@@ -101,7 +101,9 @@ void GameRun::Remove(const std::string& path) {
     fs::remove(m_Dir / "data" / path);
 }
 
-void GameRun::SetPilot(CKPilot::Mode mode) { m_Pilot = std::make_unique<CKPilot>(mode); }
+void GameRun::SetPilot(CKPilot::Mode mode, bool collects) {
+    m_Pilot = std::make_unique<CKPilot>(mode, collects);
+}
 
 void GameRun::Frame() {
     if (m_Pilot && InLevel()) m_Pilot->Steer();

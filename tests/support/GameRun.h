@@ -35,7 +35,8 @@ public:
     void Override(const std::string& path, const std::string& content);
     // Takes a file out of the run's data tree, the same way.
     void Remove(const std::string& path);
-    void SetPilot(CKPilot::Mode mode);
+    // With `collects` the pilot also shoots wrecks and flies into fragments.
+    void SetPilot(CKPilot::Mode mode, bool collects = false);
     // One frame: the pilot's commands, then Game::Frame.
     void Frame();
     // Frames until pred holds (true) or the seconds of game time have run.

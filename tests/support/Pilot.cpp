@@ -7,6 +7,7 @@
 #include "engine/core/KCommandManager.h"
 #include "engine/core/KConfig.h"
 #include "game/play/KShip.h"
+#include "game/play/KShipRenderer.h"
 #include "game/play/KWeapon.h"
 #include "game/play/KWorld.h"
 
@@ -19,9 +20,32 @@ constexpr float kLookStep = 0.05f;
 // where it has the most time to see what comes.
 constexpr float kCruiseX = 90.0f;
 constexpr float kDeadBand = 4.0f;
+// A collector waits further in, where the fragments thrown up and to the
+// left come down.
+constexpr float kCollectorCruiseX = 200.0f;
+// The wrecks as the level screen flies them: the fragment's type and fall,
+// the fall of debris that can be shot.
+constexpr int kFragmentType = 5;
+constexpr int kDriftingType = 2;
+constexpr float kFragmentGravity = 700.0f;
+constexpr float kDebrisGravity = 900.8f;
+// How far ahead (seconds) a collecting pilot plans to meet a fragment, and
+// how fast it reckons its bullets fly when it lines up with a wreck.
+constexpr float kChaseAhead = 1.5f;
+constexpr float kBulletSpeed = 950.0f;
+// A wreck can be hit again this long after a hit.
+constexpr float kWreckRest = 0.2f;
+// A mortal collector stays in the left part of the screen, away from where
+// the enemies come in.
+constexpr float kChaseWidthShare = 0.7f;
+
+bool IsDebris(const Corpse& corpse) {
+    return corpse.state == 1 && corpse.hitPoints != -1 && corpse.type != kFragmentType &&
+           corpse.type != kDriftingType && !IsWreckCorpseType(corpse.type);
+}
 }  // namespace
 
-CKPilot::CKPilot(Mode mode) : m_Mode(mode) {}
+CKPilot::CKPilot(Mode mode, bool collects) : m_Mode(mode), m_Collects(collects) {}
 
 void CKPilot::Hold(int key, bool held) {
     if (held)
@@ -95,6 +119,9 @@ float CKPilot::ChooseHeight() const {
             aimY = e.y;
         }
     }
+    // A collector lines up with the wreck it can shoot first.
+    float wreckY = 0.0f;
+    if (m_Collects && nearest == std::numeric_limits<float>::max() && AimAtWreck(wreckY)) aimY = wreckY;
     if (m_Mode == kInvulnerable) return aimY;
     float best = p.y;
     float bestCost = std::numeric_limits<float>::max();
@@ -109,6 +136,68 @@ float CKPilot::ChooseHeight() const {
     return best;
 }
 
+bool CKPilot::AimAtWreck(float& aimY) const {
+    const CKShip* ship = g_Player1Ship;
+    const D3DXVECTOR2 p = ship->GetPosition();
+    const float r = ship->GetRadius();
+    const float w = static_cast<float>(g_Config.ScreenWidth);
+    const float h = static_cast<float>(g_Config.ScreenHeight);
+    float soonest = std::numeric_limits<float>::max();
+    for (const auto& [type, pool] : CKShipRenderer::GetInstance()->GetCorpses()) {
+        for (const Corpse& corpse : pool) {
+            if (!IsDebris(corpse)) continue;
+            for (float t = 0.0f; t <= kChaseAhead && t < soonest; t += kLookStep) {
+                // A wreck just hit cannot be hit again at once.
+                if (corpse.age + t <= kWreckRest) continue;
+                const float x = corpse.x + corpse.vx * t;
+                const float y = corpse.y + corpse.vy * t + 0.5f * kDebrisGravity * t * t;
+                if (x < p.x + r || x > w || y < r || y > h - r) continue;
+                // In line in time for a bullet fired from there to meet it.
+                if (std::fabs(y - p.y) / ship->GetSpeed() + (x - p.x) / kBulletSpeed > t) continue;
+                soonest = t;
+                aimY = y;
+            }
+        }
+    }
+    return soonest < std::numeric_limits<float>::max();
+}
+
+bool CKPilot::ChooseFragment(D3DXVECTOR2& target) const {
+    const CorpsePool& pools = CKShipRenderer::GetInstance()->GetCorpses();
+    const auto fragments = pools.find(kFragmentType);
+    if (fragments == pools.end()) return false;
+    const CKShip* ship = g_Player1Ship;
+    const D3DXVECTOR2 p = ship->GetPosition();
+    const float r = ship->GetRadius();
+    const float w = static_cast<float>(g_Config.ScreenWidth);
+    const float h = static_cast<float>(g_Config.ScreenHeight);
+    const bool mortal = m_Mode == kMortal;
+    float soonest = std::numeric_limits<float>::max();
+    for (const Corpse& fragment : fragments->second) {
+        if (fragment.state != 1 || fragment.y > h + 300.0f) continue;
+        // A little inside the touching distance, so that arriving counts.
+        const float touch = r + fragment.radius - 3.0f;
+        for (float t = kLookStep; t <= kChaseAhead && t < soonest; t += kLookStep) {
+            const float fx = fragment.x + fragment.vx * t;
+            const float fy = fragment.y + fragment.vy * t + 0.5f * kFragmentGravity * t * t;
+            // The nearest place the ship can be on the screen.
+            const float sx = std::clamp(fx, r, w - r);
+            const float sy = std::clamp(fy, r, h - r);
+            if (std::hypot(sx - fx, sy - fy) > touch) continue;
+            // Keys move the ship at its speed along each axis at once.
+            const float way = std::max(std::fabs(sx - p.x), std::fabs(sy - p.y));
+            if (way > ship->GetSpeed() * t + 0.5f * touch) continue;
+            if (mortal && (sx > w * kChaseWidthShare || Danger(sx, sy, r) > 0.0f ||
+                           Danger(0.5f * (sx + p.x), 0.5f * (sy + p.y), r) > 0.0f))
+                break;
+            soonest = t;
+            target = D3DXVECTOR2(sx, sy);
+            break;
+        }
+    }
+    return soonest < std::numeric_limits<float>::max();
+}
+
 void CKPilot::Steer() {
     CKShip* ship = g_Player1Ship;
     if (!ship || ship->IsDead()) {
@@ -119,12 +208,17 @@ void CKPilot::Steer() {
     // bonuses and fragments as any player does.
     if (m_Mode == kInvulnerable && ship->GetHealth() < 1.0e6f) ship->SetHealth(1.0e6f);
     const D3DXVECTOR2 p = ship->GetPosition();
-    const float targetY = ChooseHeight();
-    float targetX = kCruiseX;
-    // A mortal pilot backs away from what is about to hit it.
-    if (m_Mode == kMortal && Danger(p.x, p.y, ship->GetRadius()) > 0.0f &&
-        Danger(p.x - 40.0f, p.y, ship->GetRadius()) < Danger(p.x, p.y, ship->GetRadius()))
+    float targetY = ChooseHeight();
+    float targetX = m_Collects ? kCollectorCruiseX : kCruiseX;
+    D3DXVECTOR2 fragment;
+    if (m_Collects && ChooseFragment(fragment)) {
+        targetX = fragment.x;
+        targetY = fragment.y;
+    } else if (m_Mode == kMortal && Danger(p.x, p.y, ship->GetRadius()) > 0.0f &&
+               Danger(p.x - 40.0f, p.y, ship->GetRadius()) < Danger(p.x, p.y, ship->GetRadius())) {
+        // A mortal pilot backs away from what is about to hit it.
         targetX = p.x - 40.0f;
+    }
     Hold(0, targetX < p.x - kDeadBand);
     Hold(1, targetX > p.x + kDeadBand);
     Hold(2, targetY < p.y - kDeadBand);

@@ -39,13 +39,16 @@ def rows(t0, step, entries):
     return [(t0 + i * step,) + tuple(e) for i, e in enumerate(entries)]
 
 
+# The first level hands out upgrades first and often: more guns hit wrecks
+# more often, and finishing it should earn a place in the records table.
+FIRST = [(0, 0.5), (1, 0.2), (2, 0.1), (3, 0.15), (4, 0.05)]
 GENTLE = [(0, 0.34), (1, 0.16), (2, 0.14), (3, 0.26), (4, 0.10)]
 STEADY = [(0, 0.30), (1, 0.22), (2, 0.12), (3, 0.24), (4, 0.12)]
 LATE = [(0, 0.26), (1, 0.26), (2, 0.14), (3, 0.20), (4, 0.14)]
 
 LEVELS = [
     # 1. First Light: dawn over the home system. Darts and scouts, a turret pod.
-    level(105, KILL_ALL, 0.55, 0.35, 4, GENTLE, (
+    level(105, KILL_ALL, 0.55, 0.8, 10, FIRST, (
         rows(2, 6, [(0, 5, 0.6, 1), (22, 4, 0.7, 1), (23, 4, 0.7, 1), (10, 4, 1.0, 2),
                     (0, 6, 0.5, 1), (3, 4, 0.9, 1), (4, 4, 1.2, 2), (22, 5, 0.6, 1),
                     (23, 5, 0.6, 1), (1, 5, 0.7, 1), (10, 5, 0.9, 2), (18, 4, 1.0, 2)]) +

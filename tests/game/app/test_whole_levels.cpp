@@ -201,3 +201,25 @@ TEST(WholeLevels, AfterALevelOnlyTheTemplatesAndThePoolsKeepWindows) {
     EXPECT_GT(pooled, 0u);
     EXPECT_EQ(Screen()->GetWindows().size(), templates->GetWindows().size() + pooled);
 }
+
+// A pilot who shoots the wrecks and flies into their fragments scores, and
+// the score goes on into the next level.
+TEST(WholeLevels, FragmentsScoreAndTheScoreIsKeptIntoTheNextLevel) {
+    GameRun run(TestDirPath());
+    run.Override("waves.txt", kStraightWaves);
+    run.Override("levels/level0.txt", Level(20.0f, 0, {Wave(1.0f, 0, 10, 1.0f, 1)}));
+    run.Override("levels/level1.txt", Level(5.0f, 0));
+    run.SetPilot(CKPilot::kInvulnerable, true);
+    ASSERT_TRUE(run.StartNewGame(3));
+    int scored = 0;
+    ASSERT_TRUE(run.RunUntil(
+        [&] {
+            scored = g_Score;
+            return g_CurrentLevel == 1;
+        },
+        25.0f));
+    EXPECT_GT(scored, 0);
+    printf("%d points in the first level\n", scored);
+    ASSERT_TRUE(run.RunUntil([&] { return run.InLevel() && !Screen()->IsFinished(); }, 10.0f));
+    EXPECT_EQ(g_Score, scored);
+}
