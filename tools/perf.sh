@@ -13,9 +13,11 @@
 # the main menu to settle and measures S seconds (default 5) of it; with
 # --level it then clicks "New game" and measures the level in play instead;
 # --level N (1 to 11) opens level N through "Load game" and the difficulty
-# screen, with a records file that unlocks it. --fire holds the fire key
-# through the measured seconds (a busy level: the ship's shots, hits and
-# wrecks). Then it gives the focus to another window and measures the idle CPU.
+# screen, with a records file that unlocks it (made by the qmpack named by
+# $QMPACK, by default DIR's; an older build's may not know "scramble").
+# --fire holds the fire key through the measured seconds (a busy level: the
+# ship's shots, hits and wrecks). Then it gives the focus to another window
+# and measures the idle CPU.
 #
 # --peer measures starfighter instead (apt-get install starfighter; 800x600,
 # its own defaults, a scratch HOME): the title screen, or with --level its
@@ -123,7 +125,7 @@ for score in range(1000, 99, -100):
     out += struct.pack("<i", 5) + b"Pilot" + struct.pack("<i", score)
 open(sys.argv[2], "wb").write(out)
 EOF
-  "$ROOT/$BUILD/tools/qmpack/qmpack" scramble "$plain" "$2"
+  "${QMPACK:-$ROOT/$BUILD/tools/qmpack/qmpack}" scramble "$plain" "$2"
 }
 
 # Starts the program under the hook, drives it to what is measured and
