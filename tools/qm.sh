@@ -16,7 +16,7 @@ PACKAGES_BUILD=(build-essential cmake pkg-config
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libstb-dev libfreetype-dev libgl1-mesa-dri libopenal1)
 PACKAGES_TEST=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
-  x11-utils x11-apps imagemagick clang libclang-rt-14-dev ffmpeg)
+  x11-utils x11-apps imagemagick clang libclang-rt-14-dev ffmpeg python3)
 
 install_missing() {
   local missing=()
@@ -55,20 +55,25 @@ case "${1:-}" in
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     XVFB=(xvfb-run -a -s "-screen 0 1280x1024x24")
+    # Every stage fails when it finds no test, so a build configured without
+    # its tests (as "play" leaves build/release) can never pass as green.
     run_suite() { # build dir, extra ctest arguments for the display tests
       local dir=$1; shift
-      "${XVFB[@]}" ctest --test-dir "$ROOT/$dir" -j"$JOBS" -LE display --output-on-failure --timeout 300
-      "${XVFB[@]}" ctest --test-dir "$ROOT/$dir" -j"$JOBS" -L display -LE xinput --output-on-failure --timeout 300 "$@"
+      "${XVFB[@]}" ctest --test-dir "$ROOT/$dir" -j"$JOBS" -LE display --output-on-failure --timeout 300 --no-tests=error
+      "${XVFB[@]}" ctest --test-dir "$ROOT/$dir" -j"$JOBS" -L display -LE xinput --output-on-failure --timeout 300 --no-tests=error "$@"
       # Tests that drive the X server with injected input run one at a time;
       # their timing against the X server is not fully in their hands, so a
       # failing one gets a second run.
-      "${XVFB[@]}" ctest --test-dir "$ROOT/$dir" -L xinput --output-on-failure --timeout 300 --no-tests=ignore --repeat until-pass:2
+      "${XVFB[@]}" ctest --test-dir "$ROOT/$dir" -L xinput --output-on-failure --timeout 300 --no-tests=error --repeat until-pass:2
     }
+    # The options are given every time: a cache left by "play" keeps them off.
     echo "== Release build, warnings as errors"
-    configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQM_WERROR=ON
+    configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQM_WERROR=ON -DQM_SANITIZE=OFF -DQM_FUZZ=OFF \
+      -DQM_TESTS=ON -DQM_BENCH=ON
     run_suite build/release
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-    configure_build build/asan -DCMAKE_BUILD_TYPE=Debug -DQM_WERROR=ON -DQM_SANITIZE=ON -DQM_BENCH=OFF
+    configure_build build/asan -DCMAKE_BUILD_TYPE=Debug -DQM_WERROR=ON -DQM_SANITIZE=ON -DQM_FUZZ=OFF \
+      -DQM_TESTS=ON -DQM_BENCH=OFF
     # Mesa's and OpenAL's threads sometimes leave allocations in modules that
     # are already unloaded when LeakSanitizer reports, which no suppression
     # can name: a display test that fails gets one more run.
@@ -76,7 +81,7 @@ case "${1:-}" in
     echo "== libFuzzer targets"
     CC=clang CXX=clang++ cmake -S "$ROOT" -B "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_FUZZ=ON >/dev/null
     cmake --build "$ROOT/build/fuzz" -j"$JOBS" --target qm_fuzzers
-    ctest --test-dir "$ROOT/build/fuzz" -j"$JOBS" --output-on-failure --no-tests=ignore
+    ctest --test-dir "$ROOT/build/fuzz" -j"$JOBS" --output-on-failure --no-tests=error
     ;;
   data)
     install_missing "${PACKAGES_DATA[@]}"
