@@ -42,11 +42,21 @@ enum D3DFORMAT : int32_t {
     D3DFMT_A1R5G5B5 = 25,
     D3DFMT_A4R4G4B4 = 26,
     D3DFMT_A8 = 28,
+    D3DFMT_X4R4G4B4 = 30,
+    D3DFMT_L8 = 50,
+    D3DFMT_A8L8 = 51,
     D3DFMT_D24S8 = 75,
     D3DFMT_D24X8 = 77,
     D3DFMT_D16 = 80,
     D3DFMT_INDEX16 = 101,
     D3DFMT_INDEX32 = 102,
+    // Block-compressed formats, named by their four-character codes; only
+    // DDS files carry them here (decoded on loading).
+    D3DFMT_DXT1 = 0x31545844,
+    D3DFMT_DXT2 = 0x32545844,
+    D3DFMT_DXT3 = 0x33545844,
+    D3DFMT_DXT4 = 0x34545844,
+    D3DFMT_DXT5 = 0x35545844,
 };
 
 enum D3DDEVTYPE : int32_t { D3DDEVTYPE_HAL = 1, D3DDEVTYPE_REF = 2, D3DDEVTYPE_SW = 3 };

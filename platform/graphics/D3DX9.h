@@ -1,5 +1,6 @@
 // D3DX 9 as the engine uses it: the math (platform/graphics/D3DX9Math.h), textures
-// decoded from memory (stb_image: TGA, PNG, BMP, JPEG), cube maps from one
+// decoded from memory (DDS, TGA, PNG, BMP, DIB, JPEG, PPM/PGM, HDR:
+// platform/graphics/TextureImage.h), cube maps from one
 // image file, and effects in our own effect language (docs/effects.md).
 // Everything here works through the IDirect3DDevice9 interface only, so it
 // runs on the recording device of the tests as well as on OpenGL.
@@ -33,10 +34,14 @@ struct PALETTEENTRY {
 
 // Decodes an image held in memory into a new texture. Width / height
 // D3DX_DEFAULT take the image's size (kept as it is: the device takes any
-// size); mip levels D3DX_DEFAULT builds the full chain (box filter);
-// format D3DFMT_UNKNOWN gives A8R8G8B8 for images with alpha and
-// X8R8G8B8 otherwise. A non-zero colour key turns that ARGB colour into
-// transparent black. srcInfo and palette may be null.
+// size); mip levels D3DX_DEFAULT builds the full chain, taking the levels a
+// DDS file holds and making the rest with a box filter. Format
+// D3DFMT_UNKNOWN keeps a DDS file's own 16- or 32-bit format or A8 and
+// otherwise gives A8R8G8B8 for images with alpha and X8R8G8B8 for the
+// rest. DXT1 to DXT5 are decoded: a file's into A8R8G8B8 (X8R8G8B8 for
+// DXT1 without transparent texels), one asked for into A8R8G8B8. A non-zero
+// colour key turns that ARGB colour into transparent black. srcInfo (its
+// Format the file's own) and palette may be null.
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT dataSize,
                                             UINT width, UINT height, UINT mipLevels, DWORD usage,
                                             D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,

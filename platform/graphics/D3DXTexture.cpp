@@ -1,80 +1,23 @@
-// D3DX texture loading: images decoded with stb_image (TGA, PNG, BMP,
-// JPEG; 16-bit TGA by our own decoder, to keep its alpha bit), converted to
-// the texture's format, with a box-filtered mip chain. On the OpenGL device
-// the texture keeps the file and makes its levels when they are wanted: a
-// PNG is decoded when first drawn, the lower levels only when a sampler
-// with a mip filter reads them, and all of it again after an eviction.
+// D3DX texture loading: pictures decoded to RGBA8 (platform/graphics/TextureImage.h),
+// converted to the texture's format, with the mip levels the file holds and
+// a box-filtered chain below them. On the OpenGL device the texture keeps
+// the file and makes its levels when they are wanted: a PNG is decoded when
+// first drawn, the lower levels only when a sampler with a mip filter reads
+// them, and all of it again after an eviction.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
-#include <memory>
 #include "platform/graphics/D3D9GLDevice.h"
 #include "platform/graphics/D3DX9.h"
-#include "platform/graphics/TgaImage.h"
+#include "platform/graphics/TextureImage.h"
 #include "platform/system/Win32File.h"
 
 #include <stb_image.h>
 
 namespace {
-
-// An RGBA8 image (bytes R, G, B, A).
-struct Image {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-// Larger pictures than any texture the game could use are refused before
-// decoding, so a corrupt header cannot ask for gigabytes.
-constexpr int kMaxImageSide = 4096;
-
-// The JPEG decoder writes a Huffman table's symbols into fixed arrays of 256
-// without checking the table's declared symbol count, so such tables are
-// refused here before the decoder sees them. The decoder skips fill bytes
-// and stray bytes between markers and reads tables between scans too, so
-// every table marker in the file is checked, wherever it stands.
-bool JpegHuffmanTablesFit(const uint8_t* p, size_t size) {
-    size_t start = 0;
-    while (start < size && p[start] == 0xFF) start++;
-    if (start == 0 || start >= size || p[start] != 0xD8) return true;  // not a JPEG
-    for (size_t pos = start; pos + 4 <= size; pos++) {
-        if (p[pos] != 0xFF || p[pos + 1] != 0xC4) continue;
-        long remaining = long((size_t(p[pos + 2]) << 8) | p[pos + 3]) - 2;
-        size_t t = pos + 4;
-        while (remaining > 0) {
-            if (t + 17 > size) return false;
-            size_t symbols = 0;
-            for (int i = 1; i <= 16; i++) symbols += p[t + i];
-            if (symbols > 256) return false;
-            remaining -= long(17 + symbols);
-            t += 17 + symbols;
-        }
-    }
-    return true;
-}
-
-bool Decode(const void* data, UINT size, Image& out, bool& hasAlpha) {
-    if (!data || size == 0 || size > 0x7fffffffu) return false;
-    switch (DecodeTga16(static_cast<const uint8_t*>(data), size, kMaxImageSide, out.width, out.height, out.rgba,
-                        hasAlpha)) {
-    case TgaResult::Decoded: return true;
-    case TgaResult::Invalid: return false;
-    case TgaResult::NotHandled: break;
-    }
-    if (!JpegHuffmanTablesFit(static_cast<const uint8_t*>(data), size)) return false;
-    int w = 0, h = 0, n = 0;
-    if (!stbi_info_from_memory(static_cast<const stbi_uc*>(data), (int)size, &w, &h, &n)) return false;
-    if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return false;
-    stbi_uc* pixels = stbi_load_from_memory(static_cast<const stbi_uc*>(data), (int)size, &w, &h, &n, 4);
-    if (!pixels) return false;
-    out.width = w;
-    out.height = h;
-    out.rgba.assign(pixels, pixels + (size_t)w * h * 4);
-    stbi_image_free(pixels);
-    hasAlpha = n == 2 || n == 4;
-    return true;
-}
 
 Image Resample(const Image& src, int w, int h) {
     Image out;
@@ -193,30 +136,53 @@ void ApplyColorKey(Image& img, D3DCOLOR key) {
     }
 }
 
-}  // namespace
 
-namespace {
-
-// What a file becomes: the decoded picture with the colour key applied,
-// resampled to the texture's size.
-bool Prepare(const void* data, UINT size, D3DCOLOR colorKey, int w, int h, Image& img) {
-    bool hasAlpha = false;
-    if (!Decode(data, size, img, hasAlpha)) return false;
-    ApplyColorKey(img, colorKey);
-    if (w != img.width || h != img.height) img = Resample(img, w, h);
-    return true;
+// The texture format for a picture when the caller leaves it to the file:
+// the file's own where the device has it (a 16-bit DDS stays 16-bit),
+// otherwise 32 bits with or without alpha. A colour key needs alpha.
+D3DFORMAT FormatForPicture(D3DFORMAT fileFormat, bool hasAlpha, D3DCOLOR colorKey) {
+    if (colorKey) return D3DFMT_A8R8G8B8;
+    if (SupportedFormat(fileFormat)) return fileFormat;
+    return hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
 }
 
-// Writes levels [first, last] of the chain that starts with `img`.
-HRESULT WriteLevels(IDirect3DTexture9* tex, Image img, D3DFORMAT format, int first, int last) {
+bool IsBlockCompressed(D3DFORMAT f) {
+    return f == D3DFMT_DXT1 || f == D3DFMT_DXT2 || f == D3DFMT_DXT3 || f == D3DFMT_DXT4 || f == D3DFMT_DXT5;
+}
+
+// Decodes a picture file; a file recognised but refused says why in the debug output.
+bool DecodeLogged(const void* data, size_t size, TexturePicture& picture) {
+    std::string why;
+    if (DecodeTextureImage(data, size, picture, why)) return true;
+    if (!why.empty()) OutputDebugStringA(("texture: " + why + "\n").c_str());
+    return false;
+}
+
+// What a decoded file becomes: the colour key applied to every level; at
+// another size than the file's, the picture resampled and the file's own
+// smaller levels dropped, as they belong to its size.
+void Prepare(TexturePicture& picture, D3DCOLOR colorKey, int w, int h) {
+    std::vector<Image>& levels = picture.levels;
+    for (Image& level : levels) ApplyColorKey(level, colorKey);
+    if (w != levels[0].width || h != levels[0].height) {
+        levels.resize(1);
+        levels[0] = Resample(levels[0], w, h);
+    }
+}
+
+// Writes levels [first, last]: the picture's own levels, then each level
+// made from the one above.
+HRESULT WriteLevels(IDirect3DTexture9* tex, const std::vector<Image>& file, D3DFORMAT format, int first, int last) {
+    Image made;
     for (int l = 0; l <= last; l++) {
-        if (l > 0) img = HalfSize(img);
+        if ((size_t)l >= file.size()) made = HalfSize((size_t)l == file.size() ? file.back() : made);
         if (l < first) continue;
+        const Image& level = (size_t)l < file.size() ? file[(size_t)l] : made;
         D3DLOCKED_RECT lr;
         HRESULT hr = tex->LockRect((UINT)l, &lr, nullptr, 0);
         if (FAILED(hr)) return hr;
-        for (int y = 0; y < img.height; y++)
-            WriteRow(&img.rgba[(size_t)y * img.width * 4], img.width, format,
+        for (int y = 0; y < level.height; y++)
+            WriteRow(&level.rgba[(size_t)y * level.width * 4], level.width, format,
                      static_cast<uint8_t*>(lr.pBits) + (size_t)y * lr.Pitch);
         tex->UnlockRect((UINT)l);
     }
@@ -230,9 +196,10 @@ public:
         : m_Bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size),
           m_Format(format), m_ColorKey(colorKey), m_Width(w), m_Height(h) {}
     bool Fill(IDirect3DTexture9* texture, int first, int last) override {
-        Image img;
-        if (!Prepare(m_Bytes.data(), (UINT)m_Bytes.size(), m_ColorKey, m_Width, m_Height, img)) return false;
-        return SUCCEEDED(WriteLevels(texture, std::move(img), m_Format, first, last));
+        TexturePicture picture;
+        if (!DecodeLogged(m_Bytes.data(), m_Bytes.size(), picture)) return false;
+        Prepare(picture, m_ColorKey, m_Width, m_Height);
+        return SUCCEEDED(WriteLevels(texture, picture.levels, m_Format, first, last));
     }
 
 private:
@@ -247,20 +214,22 @@ bool IsPng(const void* data, UINT size) {
     return size >= 8 && std::memcmp(data, kSignature, 8) == 0;
 }
 
-// The size and alpha of a picture: a PNG's from its header chunks alone,
-// any other file's by decoding it (then kept in `decoded`).
-bool Probe(const void* data, UINT size, int& w, int& h, bool& hasAlpha, Image& decoded) {
+// What a picture file holds without its pixels where that is cheap: a
+// PNG's size and alpha from its header chunks alone (levels left empty),
+// any other file decoded whole.
+bool Probe(const void* data, UINT size, int& w, int& h, TexturePicture& picture) {
     if (!data || size == 0 || size > 0x7fffffffu) return false;
     if (!IsPng(data, size)) {
-        if (!Decode(data, size, decoded, hasAlpha)) return false;
-        w = decoded.width;
-        h = decoded.height;
+        if (!DecodeLogged(data, size, picture)) return false;
+        w = picture.levels[0].width;
+        h = picture.levels[0].height;
         return true;
     }
     int n = 0;
     if (!stbi_info_from_memory(static_cast<const stbi_uc*>(data), (int)size, &w, &h, &n)) return false;
     if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return false;
-    hasAlpha = n == 2 || n == 4;
+    picture.hasAlpha = n == 2 || n == 4;
+    picture.format = picture.hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     return true;
 }
 
@@ -272,25 +241,28 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
                                             PALETTEENTRY* palette, IDirect3DTexture9** texture) {
     if (!device || !texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
-    Image img;
-    bool hasAlpha = false;
+    TexturePicture picture;
     int imgW = 0, imgH = 0;
-    if (!Probe(data, dataSize, imgW, imgH, hasAlpha, img)) return D3DXERR_INVALIDDATA;
+    if (!Probe(data, dataSize, imgW, imgH, picture)) return D3DXERR_INVALIDDATA;
     if (srcInfo) {
         srcInfo->Width = (UINT)imgW;
         srcInfo->Height = (UINT)imgH;
         srcInfo->Depth = 1;
-        srcInfo->MipLevels = 1;
-        srcInfo->Format = hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+        srcInfo->MipLevels = picture.levels.empty() ? 1 : (UINT)picture.levels.size();
+        srcInfo->Format = picture.format;
         srcInfo->ResourceType = D3DRTYPE_TEXTURE;
         srcInfo->ImageFileFormat = 0;
     }
-    if (format == D3DFMT_UNKNOWN) format = hasAlpha || colorKey ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    if (format == D3DFMT_UNKNOWN) format = FormatForPicture(picture.format, picture.hasAlpha, colorKey);
+    // The device keeps no compressed texels: a compressed format asked for
+    // holds the same picture decoded, with its alpha.
+    if (IsBlockCompressed(format)) format = D3DFMT_A8R8G8B8;
     if (!SupportedFormat(format)) return D3DERR_INVALIDCALL;
     int w = (width == D3DX_DEFAULT || width == 0) ? imgW : (int)std::min<UINT>(width, kMaxImageSide);
     int h = (height == D3DX_DEFAULT || height == 0) ? imgH : (int)std::min<UINT>(height, kMaxImageSide);
-    int levels = (mipLevels == D3DX_DEFAULT || mipLevels == 0) ? FullChain(w, h)
-                                                               : std::min((int)mipLevels, FullChain(w, h));
+    const int chain = FullChain(w, h);
+    const int levels =
+        (mipLevels == D3DX_DEFAULT || mipLevels == 0 || mipLevels >= (UINT)chain) ? chain : (int)mipLevels;
     IDirect3DTexture9* tex = nullptr;
     HRESULT hr;
     auto* gl = dynamic_cast<qmgl::GLDevice*>(device);
@@ -299,21 +271,19 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
                                          std::make_unique<FileSource>(data, dataSize, format, colorKey, w, h), &tex);
         if (FAILED(hr)) return hr;
         // A picture decoded already gives its first level now.
-        if (!img.rgba.empty()) {
-            ApplyColorKey(img, colorKey);
-            if (w != img.width || h != img.height) img = Resample(img, w, h);
+        if (!picture.levels.empty()) {
+            Prepare(picture, colorKey, w, h);
             static_cast<qmgl::GLTexture*>(tex)->FillWith(
-                1, [&] { return SUCCEEDED(WriteLevels(tex, std::move(img), format, 0, 0)); });
+                1, [&] { return SUCCEEDED(WriteLevels(tex, picture.levels, format, 0, 0)); });
         }
         *texture = tex;
         return S_OK;
     }
-    if (img.rgba.empty() && !Decode(data, dataSize, img, hasAlpha)) return D3DXERR_INVALIDDATA;
-    ApplyColorKey(img, colorKey);
-    if (w != img.width || h != img.height) img = Resample(img, w, h);
+    if (picture.levels.empty() && !DecodeLogged(data, dataSize, picture)) return D3DXERR_INVALIDDATA;
+    Prepare(picture, colorKey, w, h);
     hr = device->CreateTexture((UINT)w, (UINT)h, (UINT)levels, usage, format, pool, &tex, nullptr);
     if (FAILED(hr)) return hr;
-    hr = WriteLevels(tex, std::move(img), format, 0, levels - 1);
+    hr = WriteLevels(tex, picture.levels, format, 0, levels - 1);
     if (FAILED(hr)) {
         tex->Release();
         return hr;
@@ -345,12 +315,15 @@ HRESULT D3DXCreateCubeTextureFromFileA(IDirect3DDevice9* device, const char* pat
         if (bytes.size() > (256u << 20)) break;
     }
     std::fclose(f);
-    Image img;
-    bool hasAlpha = false;
-    if (!Decode(bytes.data(), (UINT)bytes.size(), img, hasAlpha)) {
-        OutputDebugStringA((std::string("cube map: can't decode ") + path + "\n").c_str());
+    TexturePicture picture;
+    std::string why;
+    if (!DecodeTextureImage(bytes.data(), bytes.size(), picture, why)) {
+        OutputDebugStringA(
+            (std::string("cube map: can't decode ") + path + (why.empty() ? "" : ": " + why) + "\n").c_str());
         return D3DXERR_INVALIDDATA;
     }
+    const Image& img = picture.levels[0];
+    const bool hasAlpha = picture.hasAlpha;
     Image faces[6];
     int edge;
     if (img.width == img.height * 6) {

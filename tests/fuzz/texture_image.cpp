@@ -1,4 +1,4 @@
-// Texture images (TGA, PNG, BMP, JPEG) decoded into a texture of the
+// Texture images (DDS, TGA, PNG, BMP, DIB, JPEG, PPM/PGM, HDR) decoded into a texture of the
 // recording device, in the formats the engine asks for.
 #include <cstddef>
 #include <cstdint>

@@ -47,6 +47,41 @@ inline std::string SolidTga(int w, int h, uint32_t argb) {
     return MakeTga(w, h, [argb](int, int) { return argb; });
 }
 
+// The pixel format of a DDS file: its flags, then either a four-character
+// code ("DXT1") or a bit count with the R, G, B and A masks.
+struct DdsFormat {
+    uint32_t flags = 0, fourCC = 0, bits = 0, r = 0, g = 0, b = 0, a = 0;
+};
+inline DdsFormat DdsFourCC(const char* code) {
+    DdsFormat f;
+    f.flags = 0x4;
+    f.fourCC = (uint32_t)(uint8_t)code[0] | ((uint32_t)(uint8_t)code[1] << 8) | ((uint32_t)(uint8_t)code[2] << 16) |
+               ((uint32_t)(uint8_t)code[3] << 24);
+    return f;
+}
+
+// A DDS file of a w x h surface declaring the given mip levels (and, for
+// other kinds of surface, caps2 and a depth), followed by the texel bytes
+// as given.
+inline std::string MakeDds(int w, int h, int levels, const DdsFormat& pf, const std::string& texels,
+                           uint32_t caps2 = 0, uint32_t depth = 0) {
+    std::string t = "DDS ";
+    auto put = [&t](uint32_t v) {
+        for (int i = 0; i < 4; i++) t += (char)((v >> (8 * i)) & 0xff);
+    };
+    put(124);
+    put(0x1007 | (levels > 1 ? 0x20000u : 0u) | (depth ? 0x800000u : 0u));
+    put((uint32_t)h);
+    put((uint32_t)w);
+    put(0);
+    put(depth);
+    put((uint32_t)levels);
+    for (int i = 0; i < 11; i++) put(0);
+    for (uint32_t v : {32u, pf.flags, pf.fourCC, pf.bits, pf.r, pf.g, pf.b, pf.a}) put(v);
+    for (uint32_t v : {0x1000u | (levels > 1 ? 0x400008u : 0u), caps2, 0u, 0u, 0u}) put(v);
+    return t + texels;
+}
+
 // The effect every window kind of the game resembles: texture times
 // diffuse, alpha blended.
 inline const char* WindowEffect() {

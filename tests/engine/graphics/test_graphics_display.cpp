@@ -102,6 +102,32 @@ TEST_F(GraphicsDisplay, QueuedWindowsDrawWithTheirEffectsAndTextures) {
     EXPECT_EQ("", ReadLog());
 }
 
+// DDS textures, block-compressed as the object-file example's "hull.dds",
+// reach the device decoded and draw their colours and alpha.
+TEST_F(GraphicsDisplay, DdsTexturesDrawDecoded) {
+    // DXT1: every texel the block's first colour, green (0x07e0). DXT5: alpha
+    // 0x80 throughout over the colour red (0xf800).
+    const std::string green = {(char)0xe0, 0x07, (char)0xe0, 0x07, 0, 0, 0, 0};
+    const std::string red = {(char)0x00, (char)0xf8, (char)0x00, (char)0xf8, 0, 0, 0, 0};
+    const std::string halfAlpha = {(char)0x80, (char)0x80, 0, 0, 0, 0, 0, 0};
+    std::string dxt1, dxt5;
+    for (int i = 0; i < 4; i++) {
+        dxt1 += green;
+        dxt5 += halfAlpha + red;
+    }
+    WriteFile("data/textures/hull.dds", gfxtest::MakeDds(8, 8, 1, gfxtest::DdsFourCC("DXT1"), dxt1));
+    WriteFile("data/textures/glow.dds", gfxtest::MakeDds(8, 8, 1, gfxtest::DdsFourCC("DXT5"), dxt5));
+    Start();
+    auto a = Window("window.fx", "hull.dds", 10, 10, 20, 20);
+    auto b = Window("window.fx", "glow.dds", 40, 10, 20, 20);
+    g_Graphics.SubmitWindow(a.get());
+    g_Graphics.SubmitWindow(b.get());
+    ASSERT_EQ(S_OK, g_Graphics.Render());
+    EXPECT_EQ(0xFF00FF00u, Pixel(20, 20));
+    ExpectNear(0xFF800000, Pixel(50, 20), 2);  // half-transparent red over black
+    EXPECT_EQ("", ReadLog());
+}
+
 TEST_F(GraphicsDisplay, EveryPassOfTheEffectDraws) {
     Start();
     auto w = Window("add2.fx", "white.tga", 100, 100, 10, 10, 0xFF404040);
