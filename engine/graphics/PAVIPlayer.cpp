@@ -125,6 +125,8 @@ HRESULT CPAVIPlayer::Reset() {
     return hr;
 }
 
+// Opening a film runs in steps; each logs its own failure and returns it, and
+// whatever a failed step already made is released by the next Reset.
 HRESULT CPAVIPlayer::Open(const std::string& name, bool noSound) {
     m_bNoSound = noSound ? 1 : 0;
     m_pDevice = g_Graphics.GetDevice();
@@ -132,6 +134,37 @@ HRESULT CPAVIPlayer::Open(const std::string& name, bool noSound) {
     Reset();
     if (!m_pAMStream) return E_FAIL;
 
+    DDSURFACEDESC ddsd{};
+    HRESULT hr = OpenVideoStream(name, ddsd);
+    if (FAILED(hr)) return hr;
+    const int width = (int)ddsd.dwWidth;
+    const int height = (int)ddsd.dwHeight;
+    hr = CreateFrameSample(ddsd, width, height);
+    if (FAILED(hr)) return hr;
+    hr = PrepareTexture(NextPowerOfTwo(width), NextPowerOfTwo(height));
+    if (FAILED(hr)) return hr;
+
+    IGraphBuilder* graph = nullptr;
+    hr = m_pAMStream->GetFilterGraph(&graph);
+    if (FAILED(hr) || !graph) {
+        if (SUCCEEDED(hr)) hr = E_FAIL;
+        LogDXError(kModule, 126, hr);
+        return hr;
+    }
+    hr = QueryGraphControls(graph);
+    if (FAILED(hr)) {
+        graph->Release();
+        return hr;
+    }
+    hr = m_pAMStream->SetState(STREAMSTATE_STOP);
+    if (FAILED(hr)) LogDXError(kModule, 137, hr);
+    m_bPlaying = 0;
+    if (CKTextureManager* textures = g_Graphics.GetTextureManager()) textures->SetVideoTexture(m_pTexture);
+    graph->Release();
+    return hr;
+}
+
+HRESULT CPAVIPlayer::OpenVideoStream(const std::string& name, DDSURFACEDESC& ddsd) {
     std::string path = std::string("Data\\Video") + "\\" + name;
     WCHAR wpath[260];
     if (MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wpath, 260) == 0) wpath[0] = 0;
@@ -153,18 +186,15 @@ HRESULT CPAVIPlayer::Open(const std::string& name, bool noSound) {
         LogDXError(kModule, 79, hr);
         return hr;
     }
-    DDSURFACEDESC ddsd{};
     ddsd.dwSize = DDSURFACEDESC_SIZE;
     hr = m_pDDStream->GetFormat(&ddsd, nullptr, nullptr, nullptr);
-    if (FAILED(hr)) {
-        LogDXError(kModule, 82, hr);
-        return hr;
-    }
-    const int width = (int)ddsd.dwWidth;
-    const int height = (int)ddsd.dwHeight;
+    if (FAILED(hr)) LogDXError(kModule, 82, hr);
+    return hr;
+}
 
+HRESULT CPAVIPlayer::CreateFrameSample(DDSURFACEDESC& ddsd, int width, int height) {
     ReleaseAndClear(m_pSurface);
-    hr = m_pDD->CreateSurface(&ddsd, &m_pSurface, nullptr);
+    HRESULT hr = m_pDD->CreateSurface(&ddsd, &m_pSurface, nullptr);
     if (FAILED(hr)) {
         m_pSurface = nullptr;
         LogDXError(kModule, 87, hr);
@@ -176,79 +206,62 @@ HRESULT CPAVIPlayer::Open(const std::string& name, bool noSound) {
     if (FAILED(hr)) {
         m_pSample = nullptr;
         LogDXError(kModule, 95, hr);
+    }
+    return hr;
+}
+
+HRESULT CPAVIPlayer::PrepareTexture(int texWidth, int texHeight) {
+    if (m_pTexture && m_TexDepth == g_Config.BitsPerPixel && m_TexWidth == texWidth && m_TexHeight == texHeight)
+        return S_OK;
+    // The registration goes first: a failed creation must not leave
+    // "video" naming a texture that no longer exists.
+    CKTextureManager* textures = g_Graphics.GetTextureManager();
+    if (textures) textures->SetVideoTexture(nullptr);
+    ReleaseAndClear(m_pTexture);
+    m_TexWidth = m_TexHeight = 0;
+    m_TexDepth = -1;
+    if (!m_pDevice) {
+        HRESULT hr = E_FAIL;
+        LogDXError(kModule, 123, hr);
         return hr;
     }
-
-    const int texWidth = NextPowerOfTwo(width);
-    const int texHeight = NextPowerOfTwo(height);
-    if (!m_pTexture || m_TexDepth != g_Config.BitsPerPixel || m_TexWidth != texWidth || m_TexHeight != texHeight) {
-        // The registration goes first: a failed creation must not leave
-        // "video" naming a texture that no longer exists.
-        CKTextureManager* textures = g_Graphics.GetTextureManager();
-        if (textures) textures->SetVideoTexture(nullptr);
-        ReleaseAndClear(m_pTexture);
-        m_TexWidth = m_TexHeight = 0;
-        m_TexDepth = -1;
-        if (!m_pDevice) {
-            hr = E_FAIL;
-            LogDXError(kModule, 123, hr);
-            return hr;
-        }
-        D3DFORMAT format = g_Config.BitsPerPixel == 32 ? D3DFMT_X8R8G8B8 : D3DFMT_R5G6B5;
-        hr = m_pDevice->CreateTexture((UINT)texWidth, (UINT)texHeight, 1, 0, format, D3DPOOL_MANAGED, &m_pTexture,
-                                      nullptr);
-        if (FAILED(hr)) {
-            m_pTexture = nullptr;
-            LogDXError(kModule, 123, hr);
-            return hr;
-        }
-        m_TexWidth = texWidth;
-        m_TexHeight = texHeight;
-        m_TexDepth = g_Config.BitsPerPixel;
-    }
-
-    IGraphBuilder* graph = nullptr;
-    hr = m_pAMStream->GetFilterGraph(&graph);
-    if (FAILED(hr) || !graph) {
-        if (SUCCEEDED(hr)) hr = E_FAIL;
-        LogDXError(kModule, 126, hr);
+    D3DFORMAT format = g_Config.BitsPerPixel == 32 ? D3DFMT_X8R8G8B8 : D3DFMT_R5G6B5;
+    HRESULT hr =
+        m_pDevice->CreateTexture((UINT)texWidth, (UINT)texHeight, 1, 0, format, D3DPOOL_MANAGED, &m_pTexture, nullptr);
+    if (FAILED(hr)) {
+        m_pTexture = nullptr;
+        LogDXError(kModule, 123, hr);
         return hr;
     }
-    hr = graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pMC));
+    m_TexWidth = texWidth;
+    m_TexHeight = texHeight;
+    m_TexDepth = g_Config.BitsPerPixel;
+    return hr;
+}
+
+HRESULT CPAVIPlayer::QueryGraphControls(IGraphBuilder* graph) {
+    HRESULT hr = graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pMC));
     if (FAILED(hr)) {
         m_pMC = nullptr;
         LogDXError(kModule, 127, hr);
-        graph->Release();
         return hr;
     }
     hr = graph->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&m_pMP));
     if (FAILED(hr)) {
         m_pMP = nullptr;
         LogDXError(kModule, 128, hr);
-        graph->Release();
         return hr;
     }
-    if (!m_bNoSound) {
-        hr = graph->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&m_pBA));
-        if (FAILED(hr)) {
-            m_pBA = nullptr;
-            LogDXError(kModule, 131, hr);
-            graph->Release();
-            return hr;
-        }
-        // The film's sound follows the sound-effect volume.
-        hr = m_pBA->put_Volume(VolumeToAttenuation(g_Config.SoundVolume));
-        if (FAILED(hr)) {
-            LogDXError(kModule, 134, hr);
-            graph->Release();
-            return hr;
-        }
+    if (m_bNoSound) return hr;
+    hr = graph->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&m_pBA));
+    if (FAILED(hr)) {
+        m_pBA = nullptr;
+        LogDXError(kModule, 131, hr);
+        return hr;
     }
-    hr = m_pAMStream->SetState(STREAMSTATE_STOP);
-    if (FAILED(hr)) LogDXError(kModule, 137, hr);
-    m_bPlaying = 0;
-    if (CKTextureManager* textures = g_Graphics.GetTextureManager()) textures->SetVideoTexture(m_pTexture);
-    graph->Release();
+    // The film's sound follows the sound-effect volume.
+    hr = m_pBA->put_Volume(VolumeToAttenuation(g_Config.SoundVolume));
+    if (FAILED(hr)) LogDXError(kModule, 134, hr);
     return hr;
 }
 

@@ -15,6 +15,8 @@ struct IDirectDrawStreamSample;
 struct IMediaControl;
 struct IMediaPosition;
 struct IBasicAudio;
+struct IGraphBuilder;
+struct DDSURFACEDESC;
 class IDirect3DTexture9;
 class IDirect3DDevice9;
 
@@ -47,6 +49,16 @@ public:
     const RECT& GetVideoRect() const { return m_rcVideo; }
 
 private:
+    // The steps of Open, in order. Each logs the call that failed and returns
+    // its result.
+    // Opens Data\Video\<name> and reads the frame format of its video stream.
+    HRESULT OpenVideoStream(const std::string& name, DDSURFACEDESC& ddsd);
+    // The surface one frame is decoded into, and the sample that fills it.
+    HRESULT CreateFrameSample(DDSURFACEDESC& ddsd, int width, int height);
+    // Keeps the texture when its size and depth still fit, else makes a new one.
+    HRESULT PrepareTexture(int texWidth, int texHeight);
+    // Control, position and (with sound) the volume of the film's graph.
+    HRESULT QueryGraphControls(IGraphBuilder* graph);
     void CopyFrame();
 
     IDirectDraw* m_pDD = nullptr;
