@@ -1,7 +1,6 @@
 #include "game/screens/KGameInterface.h"
 
 #include <cstdio>
-#include <iterator>
 
 #include "engine/audio/KAudio.h"
 #include "engine/audio/KMusic.h"
@@ -327,20 +326,31 @@ void CKGameInterface::HandleGameInterface() {
 }
 
 void CKGameInterface::OnFadedIn() {
-    // What the black screen leads to, by state; nothing in the others.
-    static constexpr void (CKGameInterface::*kFadedIn[])() = {
-        nullptr,                               // kStateStartNoPicture
-        &CKGameInterface::FadedInToPicture,    // kStateBrandLogo
-        &CKGameInterface::FadedInToPicture,    // kStatePublisherPicture
-        &CKGameInterface::FadedInToPicture,    // kStateDeveloperPicture
-        &CKGameInterface::FadedInToVideo,      // kStateIntroVideo
-        &CKGameInterface::FadedInToVideoStart, // kStateIntroVideoStarting
-        &CKGameInterface::FadedInAfterIntro,   // kStateAfterIntro
-        &CKGameInterface::FadedInRunning,      // kStateRunning
-        nullptr,                               // kStateFinalPicture
-    };
-    if (m_State < 0 || m_State >= static_cast<int32_t>(std::size(kFadedIn)) || !kFadedIn[m_State]) return;
-    (this->*kFadedIn[m_State])();
+    // What the black screen leads to, by state; nothing in the others. A
+    // switch rather than a table of member pointers indexed by the state: a
+    // state outside the list falls to the default and can never index past
+    // anything.
+    switch (m_State) {
+    case kStateBrandLogo:
+    case kStatePublisherPicture:
+    case kStateDeveloperPicture:
+        FadedInToPicture();
+        break;
+    case kStateIntroVideo:
+        FadedInToVideo();
+        break;
+    case kStateIntroVideoStarting:
+        FadedInToVideoStart();
+        break;
+    case kStateAfterIntro:
+        FadedInAfterIntro();
+        break;
+    case kStateRunning:
+        FadedInRunning();
+        break;
+    default:  // kStateStartNoPicture, kStateFinalPicture
+        break;
+    }
 }
 
 void CKGameInterface::FadedInToPicture() {
