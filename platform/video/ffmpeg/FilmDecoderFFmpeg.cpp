@@ -55,6 +55,22 @@ AVCodecContext* OpenCodec(AVFormatContext* format, int index, const AVCodec* dec
     return codec;
 }
 
+// The decoder asked for more input: sends it the next packet of its stream,
+// or, once the file is read to its end, the empty packet that drains it.
+void FeedDecoder(AVFormatContext* format, AVCodecContext* codec, AVPacket* packet, int index, bool& inputEnd) {
+    if (inputEnd) {
+        avcodec_send_packet(codec, nullptr);
+        return;
+    }
+    if (av_read_frame(format, packet) < 0) {
+        inputEnd = true;
+        avcodec_send_packet(codec, nullptr);
+        return;
+    }
+    if (packet->stream_index == index) avcodec_send_packet(codec, packet);
+    av_packet_unref(packet);
+}
+
 class Picture final : public FilmPicture {
 public:
     ~Picture() override {
@@ -167,17 +183,7 @@ private:
                 m_DecoderEnd = true;
                 break;
             }
-            if (m_InputEnd) {
-                avcodec_send_packet(m_Codec, nullptr);
-                continue;
-            }
-            if (av_read_frame(m_Format, m_Packet) < 0) {
-                m_InputEnd = true;
-                avcodec_send_packet(m_Codec, nullptr);
-                continue;
-            }
-            if (m_Packet->stream_index == m_Index) avcodec_send_packet(m_Codec, m_Packet);
-            av_packet_unref(m_Packet);
+            FeedDecoder(m_Format, m_Codec, m_Packet, m_Index, m_InputEnd);
         }
         return false;
     }
@@ -296,17 +302,7 @@ private:
                 m_DecoderEnd = true;
                 break;
             }
-            if (m_InputEnd) {
-                avcodec_send_packet(m_Codec, nullptr);
-                continue;
-            }
-            if (av_read_frame(m_Format, m_Packet) < 0) {
-                m_InputEnd = true;
-                avcodec_send_packet(m_Codec, nullptr);
-                continue;
-            }
-            if (m_Packet->stream_index == m_Index) avcodec_send_packet(m_Codec, m_Packet);
-            av_packet_unref(m_Packet);
+            FeedDecoder(m_Format, m_Codec, m_Packet, m_Index, m_InputEnd);
         }
         return false;
     }
