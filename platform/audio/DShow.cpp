@@ -176,17 +176,7 @@ public:
         m_HasOutput = PlatformALAcquire();
         m_Acquired = true;
         if (m_HasOutput) {
-            alGetError();
-            alGenSources(1, &m_Source);
-            if (alGetError() != AL_NO_ERROR) m_Source = 0;
-            if (m_Source) {
-                alGenBuffers(kQueuedBuffers, m_Buffers);
-                if (alGetError() != AL_NO_ERROR) {
-                    alDeleteSources(1, &m_Source);
-                    m_Source = 0;
-                }
-            }
-            if (m_Source) {
+            if (PlatformALCreateSource(&m_Source, kQueuedBuffers, m_Buffers)) {
                 alSourcei(m_Source, AL_SOURCE_RELATIVE, AL_TRUE);
                 alSource3f(m_Source, AL_POSITION, 0, 0, 0);
                 alSourcef(m_Source, AL_ROLLOFF_FACTOR, 0.0f);
@@ -344,10 +334,7 @@ private:
         }
         if (m_Thread.joinable()) m_Thread.join();
         if (m_Source) {
-            alSourceStop(m_Source);
-            alSourcei(m_Source, AL_BUFFER, 0);
-            alDeleteSources(1, &m_Source);
-            alDeleteBuffers(kQueuedBuffers, m_Buffers);
+            PlatformALDeleteSource(m_Source, kQueuedBuffers, m_Buffers);
             m_Source = 0;
         }
         if (m_Acquired) PlatformALRelease();

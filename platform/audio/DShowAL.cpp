@@ -55,3 +55,25 @@ float PlatformCentibelsToGain(long centibels) {
     if (centibels <= -10000) return 0.0f;
     return std::pow(10.0f, (float)centibels / 2000.0f);
 }
+
+bool PlatformALCreateSource(ALuint* source, ALsizei count, ALuint* buffers) {
+    alGetError();
+    alGenSources(1, source);
+    if (alGetError() != AL_NO_ERROR) *source = 0;
+    if (!*source) return false;
+    alGenBuffers(count, buffers);
+    if (alGetError() != AL_NO_ERROR) {
+        alDeleteSources(1, source);
+        *source = 0;
+        for (ALsizei i = 0; i < count; ++i) buffers[i] = 0;
+        return false;
+    }
+    return true;
+}
+
+void PlatformALDeleteSource(ALuint source, ALsizei count, const ALuint* buffers) {
+    alSourceStop(source);
+    alSourcei(source, AL_BUFFER, 0);
+    alDeleteSources(1, &source);
+    alDeleteBuffers(count, buffers);
+}

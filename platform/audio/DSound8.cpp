@@ -460,18 +460,7 @@ SecondaryBuffer::SecondaryBuffer(SoundDevice* device, const DSBUFFERDESC& desc)
     m_3D.dwMode = DS3DMODE_NORMAL;
     m_Device->AddRef();
     if (m_Device->HasOutput()) {
-        alGetError();
-        alGenSources(1, &m_Source);
-        if (alGetError() != AL_NO_ERROR) m_Source = 0;
-        if (m_Source) {
-            alGenBuffers(1, &m_Buffer);
-            if (alGetError() != AL_NO_ERROR) {
-                alDeleteSources(1, &m_Source);
-                m_Source = 0;
-                m_Buffer = 0;
-            }
-        }
-        if (m_Source) {
+        if (PlatformALCreateSource(&m_Source, 1, &m_Buffer)) {
             Upload();
             Apply3D();
             m_Device->AddBuffer(this);
@@ -482,10 +471,7 @@ SecondaryBuffer::SecondaryBuffer(SoundDevice* device, const DSBUFFERDESC& desc)
 SecondaryBuffer::~SecondaryBuffer() {
     if (m_Source) {
         m_Device->RemoveBuffer(this);
-        alSourceStop(m_Source);
-        alSourcei(m_Source, AL_BUFFER, 0);
-        alDeleteSources(1, &m_Source);
-        alDeleteBuffers(1, &m_Buffer);
+        PlatformALDeleteSource(m_Source, 1, &m_Buffer);
     }
     m_Device->Release();
 }

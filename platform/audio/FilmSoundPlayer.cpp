@@ -17,17 +17,8 @@ FilmSoundPlayer::FilmSoundPlayer(const FilmDecoderApi& decoder, const std::strin
         return;
     }
     m_Acquired = true;
-    alGetError();
-    alGenSources(1, &m_Source);
-    if (alGetError() != AL_NO_ERROR) {
-        m_Source = 0;
-        return;
-    }
     m_Buffers.resize(kBufferCount);
-    alGenBuffers(kBufferCount, m_Buffers.data());
-    if (alGetError() != AL_NO_ERROR) {
-        alDeleteSources(1, &m_Source);
-        m_Source = 0;
+    if (!PlatformALCreateSource(&m_Source, kBufferCount, m_Buffers.data())) {
         m_Buffers.clear();
         return;
     }
@@ -52,10 +43,7 @@ FilmSoundPlayer::~FilmSoundPlayer() {
     }
     if (m_Thread.joinable()) m_Thread.join();
     if (m_Source) {
-        alSourceStop(m_Source);
-        alSourcei(m_Source, AL_BUFFER, 0);
-        alDeleteSources(1, &m_Source);
-        alDeleteBuffers((ALsizei)m_Buffers.size(), m_Buffers.data());
+        PlatformALDeleteSource(m_Source, (ALsizei)m_Buffers.size(), m_Buffers.data());
     }
     m_Track.reset();
     if (m_Acquired) PlatformALRelease();
