@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 #include "tests/TestDir.h"
+#include "tests/support/SpeakerOutput.h"
 #include "WaveBuilder.h"
 #include "engine/audio/KAudio.h"
 #include "engine/audio/KMusic.h"
@@ -27,48 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const char kOutput[] = "speakers.wav";
-
 void UseNullOutput() { setenv("ALSOFT_DRIVERS", "null", 1); }
-
-// Every later OpenAL device of this process writes 16-bit stereo at 44.1 kHz
-// into speakers.wav.
-void UseWaveOutput() {
-    std::string conf = (fs::current_path() / "alsoft.conf").string();
-    std::ofstream out(conf);
-    out << "[general]\ndrivers=wave\nchannels=stereo\nfrequency=44100\nsample-type=int16\nhrtf=false\n"
-        << "output-limiter=false\n[wave]\nfile=" << (fs::current_path() / kOutput).string() << "\n";
-    out.close();
-    fs::remove(kOutput);
-    setenv("ALSOFT_CONF", conf.c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "wave", 1);
-}
-
-// The left channel of the written output, as floats.
-std::vector<float> ReadOutput() {
-    std::ifstream in(kOutput, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<float> left;
-    for (size_t pos = 12; pos + 8 <= bytes.size();) {
-        uint32_t size = bytes[pos + 4] | (bytes[pos + 5] << 8) | (bytes[pos + 6] << 16) | ((uint32_t)bytes[pos + 7] << 24);
-        if (std::memcmp(&bytes[pos], "data", 4) == 0) {
-            // The size may not have been patched: take what is there.
-            for (size_t i = pos + 8; i + 4 <= bytes.size(); i += 4)
-                left.push_back((float)(int16_t)(bytes[i] | (bytes[i + 1] << 8)) / 32768.0f);
-            break;
-        }
-        pos += 8 + size + (size & 1);
-    }
-    return left;
-}
-
-double Rms(const std::vector<float>& s, size_t from, size_t to) {
-    double sum = 0;
-    to = std::min(to, s.size());
-    if (to <= from) return 0;
-    for (size_t i = from; i < to; ++i) sum += (double)s[i] * s[i];
-    return std::sqrt(sum / (double)(to - from));
-}
 
 size_t Onset(const std::vector<float>& s, float threshold) {
     for (size_t i = 0; i < s.size(); ++i)
@@ -101,7 +61,7 @@ TEST(RealMusic, LevelFollowsTheVolumeCurve) {
         music.SetVolume(0.25f);  // -2214: x 0.078
         SleepUntil(start + std::chrono::milliseconds(2800));
     }
-    std::vector<float> out = ReadOutput();
+    std::vector<float> out = ReadWaveOutput();
     ASSERT_GT(out.size(), 44100u * 2);
     size_t onset = Onset(out, 0.02f);
     ASSERT_LT(onset, 44100u / 2) << "the music started late";
@@ -143,7 +103,7 @@ TEST(RealMusic, FadeInRisesOverAThirdOfASecond) {
         }
         EXPECT_FLOAT_EQ(music.GetFadeLevel(), 1.0f);
     }
-    std::vector<float> out = ReadOutput();
+    std::vector<float> out = ReadWaveOutput();
     // The first tenth of a second is still near silence.
     double early = Rms(out, 0, 44100 / 10);
     double late = Rms(out, 44100 * 6 / 10, 44100);
@@ -216,7 +176,7 @@ TEST(RealSound, SoundPlaysAndEnds) {
         sound->Stop();
         EXPECT_FALSE(sound->IsPlaying());
     }
-    std::vector<float> out = ReadOutput();
+    std::vector<float> out = ReadWaveOutput();
     size_t onset = Onset(out, 0.05f);
     ASSERT_LT(onset, out.size());
     // It starts after the 200 ms pause and sounds for about a quarter second.

@@ -23,6 +23,7 @@
 #include "engine/graphics/PAVIPlayer.h"
 #include "platform/audio/DShowAL.h"
 #include "tests/TestDir.h"
+#include "tests/support/SpeakerOutput.h"
 #include "tests/platform/FakeD3D9.h"
 
 namespace fs = std::filesystem;
@@ -32,36 +33,6 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr double kToneRms = 0.5 / std::sqrt(2.0);
-
-// Every OpenAL device of this process writes 16-bit stereo at 44.1 kHz into
-// speakers.wav, mixing in short periods so that an onset is placed closely.
-void UseWaveOutput() {
-    std::ofstream out("alsoft.conf");
-    out << "[general]\ndrivers=wave\nchannels=stereo\nfrequency=44100\nsample-type=int16\nhrtf=false\n"
-        << "output-limiter=false\nperiod_size=256\n[wave]\nfile=" << (fs::current_path() / "speakers.wav").string()
-        << "\n";
-    out.close();
-    setenv("ALSOFT_CONF", (fs::current_path() / "alsoft.conf").c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "wave", 1);
-}
-
-// The left channel of speakers.wav, as floats, and where its samples start.
-std::vector<float> ReadOutput(size_t* dataStart) {
-    std::ifstream in("speakers.wav", std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<float> left;
-    for (size_t pos = 12; pos + 8 <= bytes.size();) {
-        uint32_t size = bytes[pos + 4] | (bytes[pos + 5] << 8) | (bytes[pos + 6] << 16) | ((uint32_t)bytes[pos + 7] << 24);
-        if (std::memcmp(&bytes[pos], "data", 4) == 0) {
-            *dataStart = pos + 8;
-            for (size_t i = pos + 8; i + 4 <= bytes.size(); i += 4)
-                left.push_back((float)(int16_t)(bytes[i] | (bytes[i + 1] << 8)) / 32768.0f);
-            break;
-        }
-        pos += 8 + size + (size & 1);
-    }
-    return left;
-}
 
 // Where the tone starts after at least 50 ms of silence, in samples.
 std::vector<size_t> Onsets(const std::vector<float>& s) {
@@ -78,21 +49,13 @@ std::vector<size_t> Onsets(const std::vector<float>& s) {
     return onsets;
 }
 
-double Rms(const std::vector<float>& s, size_t from, size_t to) {
-    double sum = 0;
-    to = std::min(to, s.size());
-    if (to <= from) return 0;
-    for (size_t i = from; i < to; ++i) sum += (double)s[i] * s[i];
-    return std::sqrt(sum / (double)(to - from));
-}
-
 class AviPlayerSound : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = EnterTestDir();
         fs::create_directories("Data/Video");
         fs::copy_file(fs::path(QM_SOURCE_DIR) / "tests/platform/data/flashes.avi", "Data/Video/flashes.avi");
-        UseWaveOutput();
+        UseWaveOutput(256);
         fake::Install();
         g_Config = kDefaultConfig;
         ResetLog();
@@ -191,7 +154,7 @@ void Show(const Case& c, Showing* s) {
     }
     if (listen) {
         PlatformALRelease();
-        s->out = ReadOutput(&s->dataStart);
+        s->out = ReadWaveOutput(&s->dataStart);
     }
 }
 
