@@ -176,10 +176,8 @@ int Usage() {
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options o;
+// Reads the command line into o. 0 when it is usable, else the exit code.
+int ParseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&](std::string& v) {
@@ -211,6 +209,138 @@ int main(int argc, char** argv) {
     if (o.font.empty() || o.out.empty() || o.size < 4 || o.size > 200 || o.outline < 0 || o.outline > 8 ||
         o.shadow < 0 || o.shadow > 8)
         return Usage();
+    return 0;
+}
+
+// One cell's glyph before it is drawn into the texture.
+struct Glyph {
+    Coverage ink;         // fill coverage, cellH rows, padded width
+    int quadWidth = 0;    // drawn width (the file stores this - 2)
+    int inkOffset = 0;    // x of the coverage bitmap inside the quad
+};
+
+// Renders cell's glyph into a padded coverage bitmap cellH rows high, its
+// baseline at row baseline. False when FreeType cannot render it.
+bool RenderGlyph(FT_Face face, const Options& o, int cell, int cellH, int baseline, Glyph& g, int& missing) {
+    const int pad = o.outline;
+    uint32_t cp = CodePointOfCell(cell);
+    int advance = 0;
+    g.ink.h = cellH;
+    if (cp == 127) {
+        advance = o.size / 3;
+        g.ink.w = 1;
+        g.ink.a.assign(static_cast<size_t>(cellH), 0.0f);
+    } else {
+        FT_UInt index = FT_Get_Char_Index(face, cp);
+        if (index == 0 && cp != 32) ++missing;
+        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL)) {
+            std::fprintf(stderr, "fontbake: can't render U+%04X\n", cp);
+            return false;
+        }
+        FT_GlyphSlot s = face->glyph;
+        advance = static_cast<int>((s->advance.x + 32) >> 6);
+        int left = std::max(0, s->bitmap_left);
+        int bw = static_cast<int>(s->bitmap.width);
+        g.ink.w = std::max(1, left + bw + 2 * pad + o.shadow);
+        g.ink.a.assign(static_cast<size_t>(g.ink.w) * cellH, 0.0f);
+        for (unsigned row = 0; row < s->bitmap.rows; ++row)
+            for (int col = 0; col < bw; ++col) {
+                int x = pad + left + col;
+                int y = baseline - s->bitmap_top + static_cast<int>(row);
+                if (y < 0 || y >= cellH || x >= g.ink.w) continue;
+                g.ink.a[static_cast<size_t>(y) * g.ink.w + x] = s->bitmap.buffer[row * s->bitmap.pitch + col] / 255.0f;
+            }
+    }
+    // The game advances by 0.9 of the drawn width; widen the quad so that
+    // the drawn advance is the face's own advance plus one outline (the
+    // outlines of neighbours may touch), but never cut the ink.
+    int want = static_cast<int>(std::ceil((advance + pad + o.tracking) / 0.9));
+    g.quadWidth = std::max({want, g.ink.w, 3});
+    g.inkOffset = 0;
+    return true;
+}
+
+// Draws cell's glyph with its shadow and outline into the texture image.
+void DrawCell(const Glyph& g, const Options& o, int cell, int cellW, int cellH, int texW, std::vector<Rgba>& image) {
+    Coverage outline = Dilate(g.ink, o.outline);
+    int col = cell % 16, row = cell / 16;
+    int ox = col * cellW + 2 + g.inkOffset;
+    int oy = row * cellH;
+    for (int y = 0; y < cellH; ++y) {
+        float t = cellH > 1 ? static_cast<float>(y) / (cellH - 1) : 0.0f;
+        Rgba fill{o.top.r + (o.bottom.r - o.top.r) * t, o.top.g + (o.bottom.g - o.top.g) * t,
+                  o.top.b + (o.bottom.b - o.top.b) * t, 1.0f};
+        float fillAlpha = o.top.a + (o.bottom.a - o.top.a) * t;
+        for (int x = 0; x < g.ink.w; ++x) {
+            Rgba px{};
+            if (o.shadow > 0) {
+                float sa = outline.at(x - o.shadow, y - o.shadow) * o.shadowColour.a;
+                px = Over({o.shadowColour.r, o.shadowColour.g, o.shadowColour.b, sa}, px);
+            }
+            if (o.outline > 0) {
+                float oa = outline.at(x, y) * o.outlineColour.a;
+                px = Over({o.outlineColour.r, o.outlineColour.g, o.outlineColour.b, oa}, px);
+            }
+            Rgba f = fill;
+            f.a = g.ink.at(x, y) * fillAlpha;
+            px = Over(f, px);
+            px.a *= o.opacity;
+            int tx = ox + x, ty = oy + y;
+            if (tx >= (col + 1) * cellW) continue;
+            image[static_cast<size_t>(ty) * texW + tx] = px;
+        }
+    }
+}
+
+// The image as 8-bit blue, green, red and alpha.
+std::vector<uint8_t> ToBgra(const std::vector<Rgba>& image) {
+    std::vector<uint8_t> bgra(image.size() * 4);
+    for (size_t i = 0; i < image.size(); ++i) {
+        const Rgba& p = image[i];
+        auto q = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+        uint8_t a = q(p.a);
+        // Fully transparent texels keep a black colour so that runs compress.
+        bgra[i * 4 + 0] = a ? q(p.b) : 0;
+        bgra[i * 4 + 1] = a ? q(p.g) : 0;
+        bgra[i * 4 + 2] = a ? q(p.r) : 0;
+        bgra[i * 4 + 3] = a;
+    }
+    return bgra;
+}
+
+// NAME.tga beside the font file, or in --texture-dir when one is given.
+std::string TexturePath(const Options& o) {
+    std::string texturePath = o.out + ".tga";
+    if (!o.textureDir.empty()) {
+        size_t slash = o.out.find_last_of('/');
+        texturePath = o.textureDir + "/" + (slash == std::string::npos ? o.out : o.out.substr(slash + 1)) + ".tga";
+    }
+    return texturePath;
+}
+
+// The ".fnt" file: texture size, cell size, then each glyph's width.
+bool WriteFnt(const Options& o, int texW, int texH, int cellW, int cellH, const std::vector<Glyph>& glyphs) {
+    std::ostringstream fnt;
+    fnt << "width\t" << texW << "\r\n"
+        << "height\t" << texH << "\r\n"
+        << "x\t" << cellW << "\r\n"
+        << "y\t" << cellH << "\r\n";
+    for (int cell = 0; cell < 160; ++cell)
+        fnt << GlyphLabel(cell) << "\t" << (glyphs[cell].quadWidth - 2) << "\r\n";
+    std::ofstream f(o.out + ".fnt", std::ios::binary);
+    f << fnt.str();
+    if (!f) {
+        std::fprintf(stderr, "fontbake: can't write %s.fnt\n", o.out.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (int code = ParseOptions(argc, argv, o)) return code;
 
     FT_Library lib;
     FT_Face face;
@@ -225,54 +355,13 @@ int main(int argc, char** argv) {
     const int cellH = ascender + descender + 2 * pad + o.shadow;
     const int baseline = pad + ascender;
 
-    // Render every glyph into a padded coverage bitmap first; the widest one
-    // decides the cell width.
-    struct Glyph {
-        Coverage ink;         // fill coverage, cellH rows, padded width
-        int quadWidth = 0;    // drawn width (the file stores this - 2)
-        int inkOffset = 0;    // x of the coverage bitmap inside the quad
-    };
+    // Render every glyph first; the widest one decides the cell width.
     std::vector<Glyph> glyphs(160);
     int missing = 0;
     int maxQuad = 0;
     for (int cell = 0; cell < 160; ++cell) {
-        Glyph& g = glyphs[cell];
-        uint32_t cp = CodePointOfCell(cell);
-        int advance = 0;
-        g.ink.h = cellH;
-        if (cp == 127) {
-            advance = o.size / 3;
-            g.ink.w = 1;
-            g.ink.a.assign(static_cast<size_t>(cellH), 0.0f);
-        } else {
-            FT_UInt index = FT_Get_Char_Index(face, cp);
-            if (index == 0 && cp != 32) ++missing;
-            if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL)) {
-                std::fprintf(stderr, "fontbake: can't render U+%04X\n", cp);
-                return 1;
-            }
-            FT_GlyphSlot s = face->glyph;
-            advance = static_cast<int>((s->advance.x + 32) >> 6);
-            int left = std::max(0, s->bitmap_left);
-            int bw = static_cast<int>(s->bitmap.width);
-            g.ink.w = std::max(1, left + bw + 2 * pad + o.shadow);
-            g.ink.a.assign(static_cast<size_t>(g.ink.w) * cellH, 0.0f);
-            for (unsigned row = 0; row < s->bitmap.rows; ++row)
-                for (int col = 0; col < bw; ++col) {
-                    int x = pad + left + col;
-                    int y = baseline - s->bitmap_top + static_cast<int>(row);
-                    if (y < 0 || y >= cellH || x >= g.ink.w) continue;
-                    g.ink.a[static_cast<size_t>(y) * g.ink.w + x] =
-                        s->bitmap.buffer[row * s->bitmap.pitch + col] / 255.0f;
-                }
-        }
-        // The game advances by 0.9 of the drawn width; widen the quad so that
-        // the drawn advance is the face's own advance plus one outline (the
-        // outlines of neighbours may touch), but never cut the ink.
-        int want = static_cast<int>(std::ceil((advance + pad + o.tracking) / 0.9));
-        g.quadWidth = std::max({want, g.ink.w, 3});
-        g.inkOffset = 0;
-        maxQuad = std::max(maxQuad, g.quadWidth);
+        if (!RenderGlyph(face, o, cell, cellH, baseline, glyphs[cell], missing)) return 1;
+        maxQuad = std::max(maxQuad, glyphs[cell].quadWidth);
     }
     if (missing > 0) std::fprintf(stderr, "fontbake: %d glyphs missing from %s\n", missing, o.font.c_str());
 
@@ -284,72 +373,13 @@ int main(int argc, char** argv) {
     const int texH = cellH * 10;
 
     std::vector<Rgba> image(static_cast<size_t>(texW) * texH);
-    for (int cell = 0; cell < 160; ++cell) {
-        const Glyph& g = glyphs[cell];
-        Coverage outline = Dilate(g.ink, o.outline);
-        int col = cell % 16, row = cell / 16;
-        int ox = col * cellW + 2 + g.inkOffset;
-        int oy = row * cellH;
-        for (int y = 0; y < cellH; ++y) {
-            float t = cellH > 1 ? static_cast<float>(y) / (cellH - 1) : 0.0f;
-            Rgba fill{o.top.r + (o.bottom.r - o.top.r) * t, o.top.g + (o.bottom.g - o.top.g) * t,
-                      o.top.b + (o.bottom.b - o.top.b) * t, 1.0f};
-            float fillAlpha = o.top.a + (o.bottom.a - o.top.a) * t;
-            for (int x = 0; x < g.ink.w; ++x) {
-                Rgba px{};
-                if (o.shadow > 0) {
-                    float sa = outline.at(x - o.shadow, y - o.shadow) * o.shadowColour.a;
-                    px = Over({o.shadowColour.r, o.shadowColour.g, o.shadowColour.b, sa}, px);
-                }
-                if (o.outline > 0) {
-                    float oa = outline.at(x, y) * o.outlineColour.a;
-                    px = Over({o.outlineColour.r, o.outlineColour.g, o.outlineColour.b, oa}, px);
-                }
-                Rgba f = fill;
-                f.a = g.ink.at(x, y) * fillAlpha;
-                px = Over(f, px);
-                px.a *= o.opacity;
-                int tx = ox + x, ty = oy + y;
-                if (tx >= (col + 1) * cellW) continue;
-                image[static_cast<size_t>(ty) * texW + tx] = px;
-            }
-        }
-    }
-
-    std::vector<uint8_t> bgra(static_cast<size_t>(texW) * texH * 4);
-    for (size_t i = 0; i < image.size(); ++i) {
-        const Rgba& p = image[i];
-        auto q = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-        uint8_t a = q(p.a);
-        // Fully transparent texels keep a black colour so that runs compress.
-        bgra[i * 4 + 0] = a ? q(p.b) : 0;
-        bgra[i * 4 + 1] = a ? q(p.g) : 0;
-        bgra[i * 4 + 2] = a ? q(p.r) : 0;
-        bgra[i * 4 + 3] = a;
-    }
-    std::string texturePath = o.out + ".tga";
-    if (!o.textureDir.empty()) {
-        size_t slash = o.out.find_last_of('/');
-        texturePath = o.textureDir + "/" + (slash == std::string::npos ? o.out : o.out.substr(slash + 1)) + ".tga";
-    }
-    if (!WriteTga(texturePath, texW, texH, bgra)) {
+    for (int cell = 0; cell < 160; ++cell) DrawCell(glyphs[cell], o, cell, cellW, cellH, texW, image);
+    const std::string texturePath = TexturePath(o);
+    if (!WriteTga(texturePath, texW, texH, ToBgra(image))) {
         std::fprintf(stderr, "fontbake: can't write %s\n", texturePath.c_str());
         return 1;
     }
-
-    std::ostringstream fnt;
-    fnt << "width\t" << texW << "\r\n"
-        << "height\t" << texH << "\r\n"
-        << "x\t" << cellW << "\r\n"
-        << "y\t" << cellH << "\r\n";
-    for (int cell = 0; cell < 160; ++cell)
-        fnt << GlyphLabel(cell) << "\t" << (glyphs[cell].quadWidth - 2) << "\r\n";
-    std::ofstream f(o.out + ".fnt", std::ios::binary);
-    f << fnt.str();
-    if (!f) {
-        std::fprintf(stderr, "fontbake: can't write %s.fnt\n", o.out.c_str());
-        return 1;
-    }
+    if (!WriteFnt(o, texW, texH, cellW, cellH, glyphs)) return 1;
     std::printf("%s: %dx%d texture, %dx%d cells\n", o.out.c_str(), texW, texH, cellW, cellH);
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
