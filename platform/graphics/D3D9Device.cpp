@@ -212,7 +212,7 @@ HRESULT GLDevice::Create(HWND window, D3DPRESENT_PARAMETERS* pp) {
     SetDefaults();
     BindTargets();
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return D3DERR_NOTAVAILABLE;
-    m_WindowAllowed = WindowCanHoldBackBuffer();
+    ReadWindowFormat();
     SDL_GL_GetDrawableSize(m_Window, &m_DrawableW, &m_DrawableH);
     m_Direct = m_WindowAllowed && m_DrawableW == (int)pp->BackBufferWidth && m_DrawableH == (int)pp->BackBufferHeight;
     BindTargets();

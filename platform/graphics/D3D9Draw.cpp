@@ -153,6 +153,7 @@ bool GLDevice::BlendKeepsSource(VertexSpan vertices, UINT stride) const {
 bool GLDevice::PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride, VertexSpan vertices) {
     MakeCurrent();
     if (m_RenderTarget == m_BackBuffer) NoteBackBufferRead();
+    if (m_RS[D3DRS_ZENABLE] && m_DepthSurface == m_AutoDepth) LeaveWindowForDepth();
     BindTargets();
     Program* prog = GetProgram();
     if (!prog) return false;

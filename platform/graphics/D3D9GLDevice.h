@@ -360,7 +360,9 @@ private:
     VertexSpan IndexedSpan(INT baseVertex, size_t indexOffset, GLsizei count, bool wide) const;
     static GLenum PrimitiveMode(D3DPRIMITIVETYPE type, UINT count, GLsizei& vertices);
     // Present path (D3D9Present.cpp).
-    bool WindowCanHoldBackBuffer() const;
+    // Whether the window's framebuffer can hold the back buffer (its colour
+    // format), and whether it has depth and stencil of its own.
+    void ReadWindowFormat();
     // Moves the back buffer from the window into its texture; forGood keeps
     // it there (the engine reads back-buffer pixels across Present).
     void LeaveWindow(bool forGood);
@@ -370,6 +372,10 @@ private:
     int TargetRow(int y, int height) const;
     // Runs a depth surface's deferred whole clear.
     void ClearDepthNow(GLSurface* depth);
+    // A window without depth cannot host the automatic depth surface: the
+    // first draw or clear that needs it moves the back buffer into its
+    // texture for good, drawn beside the depth surface's own buffer.
+    void LeaveWindowForDepth();
 
     IDirect3D9* m_D3D;
     SDL_Window* m_Window = nullptr;
@@ -436,6 +442,9 @@ private:
     // The back buffer is drawn in the window (see D3D9Present.cpp); allowed
     // while the window's format fits and nothing read across a Present.
     bool m_Direct = false, m_WindowAllowed = false;
+    // The window has depth and stencil buffers, which then stand for the
+    // automatic depth surface while the back buffer is there.
+    bool m_WindowHasDepth = false;
     // A whole clear of the back buffer since the last Present.
     bool m_BackBufferFresh = false;
     bool m_InScene = false;

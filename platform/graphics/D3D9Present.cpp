@@ -42,8 +42,7 @@ void GLDevice::BindTargets() {
                               m_DepthSurface ? m_DepthSurface->depth : 0);
 }
 
-bool GLDevice::WindowCanHoldBackBuffer() const {
-    if (m_PP.BackBufferFormat != D3DFMT_X8R8G8B8) return false;
+void GLDevice::ReadWindowFormat() {
     GLint bits[5] = {};
     const GLenum what[5] = {GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
                             GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
@@ -53,7 +52,8 @@ bool GLDevice::WindowCanHoldBackBuffer() const {
         glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, i < 3 ? GL_BACK_LEFT : i == 3 ? GL_DEPTH : GL_STENCIL,
                                               what[i], &bits[i]);
     glBindFramebuffer(GL_FRAMEBUFFER, m_FBO);
-    return bits[0] == 8 && bits[1] == 8 && bits[2] == 8 && bits[3] >= 16 && bits[4] >= 8;
+    m_WindowAllowed = m_PP.BackBufferFormat == D3DFMT_X8R8G8B8 && bits[0] == 8 && bits[1] == 8 && bits[2] == 8;
+    m_WindowHasDepth = bits[3] >= 16 && bits[4] >= 8;
 }
 
 void GLDevice::LeaveWindow(bool forGood) {
@@ -70,7 +70,7 @@ void GLDevice::LeaveWindow(bool forGood) {
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    if (m_AutoDepth) {
+    if (m_AutoDepth && m_WindowHasDepth) {
         glDepthMask(GL_TRUE);
         glStencilMask(0xFF);
         glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
@@ -93,8 +93,15 @@ int GLDevice::TargetRow(int y, int height) const {
     return TargetIsWindow() ? (int)m_PP.BackBufferHeight - y - height : y;
 }
 
+void GLDevice::LeaveWindowForDepth() {
+    if (m_WindowHasDepth || !TargetIsWindow()) return;
+    LeaveWindow(true);
+    BindTargets();
+}
+
 void GLDevice::ClearDepthNow(GLSurface* depth) {
     if (!depth || !depth->clearPending) return;
+    if (depth == m_AutoDepth) LeaveWindowForDepth();
     depth->clearPending = false;
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
@@ -113,6 +120,10 @@ HRESULT GLDevice::Clear(DWORD count, const void* rects, DWORD flags, D3DCOLOR co
     const bool whole = (count == 0 || !r) && m_Viewport.X == 0 && m_Viewport.Y == 0 && m_RenderTarget &&
                        (int)m_Viewport.Width >= m_RenderTarget->Width() &&
                        (int)m_Viewport.Height >= m_RenderTarget->Height();
+    // A partial clear of depth or stencil writes them now, so they must have
+    // a buffer.
+    if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !whole && m_DepthSurface == m_AutoDepth)
+        LeaveWindowForDepth();
     if (m_RenderTarget == m_BackBuffer && (flags & D3DCLEAR_TARGET)) {
         // A whole clear starts a frame that needs nothing of the last one.
         if (whole) m_BackBufferFresh = true;

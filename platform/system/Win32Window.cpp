@@ -393,11 +393,13 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
     const int px = x == CW_USEDEFAULT ? int(SDL_WINDOWPOS_CENTERED) : x;
     const int py = (x == CW_USEDEFAULT || y == CW_USEDEFAULT) ? int(SDL_WINDOWPOS_CENTERED) : y;
 
-    // A surface fit for an OpenGL 3.3 core context with depth and stencil;
-    // the graphics layer may ask for more before making its context.
+    // A surface fit for an OpenGL 3.3 core context, without depth and
+    // stencil: the graphics layer keeps those in a buffer of its own, used
+    // only by draws that test depth. A window without them lets Mesa's
+    // software rasterizer take its fast path for 2-D drawing.
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

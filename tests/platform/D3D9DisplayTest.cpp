@@ -337,6 +337,39 @@ TEST_F(D3D9Display, LitMeshThroughTheFixedFunctionTransform) {
     EXPECT_EQ(0xFF000000u, Pixel(10, 10));
 }
 
+// The window has no depth buffer of its own: draws that test depth, and
+// partial depth clears, still find the automatic depth surface, frame after
+// frame.
+TEST_F(D3D9Display, DepthTestedDrawsIntoTheBackBufferKeepTheirDepth) {
+    auto draw = [&](int x, int w, float z, DWORD colour) {
+        Vertex v[6];
+        WindowQuad(x, 0, w, 100, colour, v);
+        for (Vertex& e : v) e.z = z;
+        m_Dev->SetFVF(0x144);
+        ASSERT_EQ(S_OK, m_Dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(Vertex)));
+    };
+    m_Dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    m_Dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    m_Dev->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    m_Dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    for (int frame = 0; frame < 2; frame++) {
+        ASSERT_EQ(S_OK, m_Dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0));
+        m_Dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+        draw(300, 20, 0.9f, 0xFFFFFFFF);  // before any depth use: no depth written
+        m_Dev->SetRenderState(D3DRS_ZENABLE, TRUE);
+        draw(0, 100, 0.2f, 0xFFFF0000);
+        draw(0, 200, 0.8f, 0xFF00FF00);
+        const RECT left = {0, 0, 50, 100};
+        ASSERT_EQ(S_OK, m_Dev->Clear(1, &left, D3DCLEAR_ZBUFFER, 0, 1.0f, 0));
+        draw(0, 200, 0.8f, 0xFF0000FF);
+        EXPECT_EQ(0xFF0000FFu, Pixel(25, 50)) << "frame " << frame;
+        EXPECT_EQ(0xFFFF0000u, Pixel(75, 50)) << "frame " << frame;
+        EXPECT_EQ(0xFF00FF00u, Pixel(150, 50)) << "frame " << frame;
+        EXPECT_EQ(0xFFFFFFFFu, Pixel(310, 50)) << "frame " << frame;
+        ASSERT_EQ(S_OK, m_Dev->Present(nullptr, nullptr, nullptr, nullptr));
+    }
+}
+
 TEST_F(D3D9Display, DeviceTypesAnswerFromTheDisplay) {
     // Xvfb runs a 24-bit screen: only the 32-bit layouts exist full screen.
     struct Case {
