@@ -65,13 +65,14 @@ void LoadBytes(CKSpline& path, const std::vector<uint8_t>& bytes) {
     ASSERT_TRUE(path.LoadFromMemory(bytes.data(), bytes.size()));
 }
 
-// Runs fn and fails when it takes longer than a second: the faults it
-// guards against are endless loops.
+// Runs fn and fails when it takes far longer than it ever should: the
+// faults it guards against are endless loops, so the limit is a hang
+// detector, generous enough for a sanitizer build on a busy machine.
 template <class Fn>
 void Quickly(Fn fn) {
     auto t0 = std::chrono::steady_clock::now();
     fn();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
 }
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

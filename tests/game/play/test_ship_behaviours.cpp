@@ -204,7 +204,8 @@ TEST_F(BehaviourTest, HoldRightFromFarOffOrHugeValuesEndsAtOnce) {
         ship->SetSpeed(0);
         const auto start = std::chrono::steady_clock::now();
         ship->Update(0.1f);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        // A hang detector (the fault was a pixel-by-pixel loop), not a timing.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
         EXPECT_FLOAT_EQ(ship->GetPosition().x, 384.0f) << x;
     }
 }
