@@ -1,8 +1,10 @@
 // The rules of a whole level on the real frame loop without a window: a
 // fixed frame time, a seeded generator, the shipped data with small
 // fixture levels where a rule is to be shown, and the test pilot.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -202,24 +204,31 @@ TEST(WholeLevels, AfterALevelOnlyTheTemplatesAndThePoolsKeepWindows) {
     EXPECT_EQ(Screen()->GetWindows().size(), templates->GetWindows().size() + pooled);
 }
 
-// A pilot who shoots the wrecks and flies into their fragments scores, and
-// the score goes on into the next level.
+// A pilot who shoots the wrecks and flies into their fragments scores in
+// the first level, and the score goes on into the next level: from the
+// first level's end to the moment the second one runs it never falls below
+// what the first level earned (fragments still flying during the fade may
+// add to it).
 TEST(WholeLevels, FragmentsScoreAndTheScoreIsKeptIntoTheNextLevel) {
     GameRun run(TestDirPath());
     run.Override("waves.txt", kStraightWaves);
-    run.Override("levels/level0.txt", Level(20.0f, 0, {Wave(1.0f, 0, 10, 1.0f, 1)}));
+    run.Override("levels/level0.txt", Level(30.0f, 0, {Wave(1.0f, 0, 20, 1.0f, 1)}));
     run.Override("levels/level1.txt", Level(5.0f, 0));
     run.SetPilot(CKPilot::kInvulnerable, true);
     ASSERT_TRUE(run.StartNewGame(3));
-    int scored = 0;
+    int earned = 0;
+    int lowest = std::numeric_limits<int>::max();
     ASSERT_TRUE(run.RunUntil(
         [&] {
-            scored = g_Score;
-            return g_CurrentLevel == 1;
+            if (g_CurrentLevel == 0) {
+                earned = g_Score;
+                return false;
+            }
+            lowest = std::min(lowest, g_Score);
+            return run.InLevel() && !Screen()->IsFinished();
         },
-        25.0f));
-    EXPECT_GT(scored, 0);
-    printf("%d points in the first level\n", scored);
-    ASSERT_TRUE(run.RunUntil([&] { return run.InLevel() && !Screen()->IsFinished(); }, 10.0f));
-    EXPECT_EQ(g_Score, scored);
+        40.0f));
+    EXPECT_EQ(g_CurrentLevel, 1);
+    EXPECT_GT(earned, 0);
+    EXPECT_GE(lowest, earned);
 }
