@@ -8,6 +8,9 @@
 // its median score in the level. Then, as a second table, the collecting
 // invulnerable pilot's score through a whole game, level by level.
 // With LEVEL_ODDS_WHY set, where the player's damage came from (stderr).
+// With LEVEL_ODDS_DATA set to a data tree, the runs play that tree instead
+// of the shipped one, so that a candidate tuning can be measured beside
+// another (the levels' lengths still come from the shipped tree).
 //
 //   level_odds [seeds] [first level] [last level] [whole-game seeds]
 //   (1-based levels; whole-game seeds 1 by default, 0 for none)
@@ -31,6 +34,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The data tree the runs play: LEVEL_ODDS_DATA, else the shipped one.
+fs::path DataTree() {
+    const char* data = std::getenv("LEVEL_ODDS_DATA");
+    return data ? fs::path(data) : fs::path();
+}
 
 // What most likely took the player's health this frame: the nearest enemy
 // bullet ("weapon <id>") or, without one near, the nearest enemy ship.
@@ -73,7 +82,7 @@ int Median(std::vector<int> values) {
 }
 
 void PlayLevel(const fs::path& dir, int level, uint32_t seed, float length, bool collects, bool why, Odds& odds) {
-    GameRun run(dir);
+    GameRun run(dir, DataTree());
     run.SetPilot(CKPilot::kMortal, collects);
     if (!run.StartNewGame(seed, level)) {
         std::fprintf(stderr, "level %d seed %u did not start\n", level + 1, seed);
@@ -115,7 +124,7 @@ void PlayLevel(const fs::path& dir, int level, uint32_t seed, float length, bool
 // The collecting invulnerable pilot plays the whole game; the score at the
 // end of every level, as one row of the second table.
 void PlayWholeGame(const fs::path& dir, uint32_t seed) {
-    GameRun run(dir);
+    GameRun run(dir, DataTree());
     run.SetPilot(CKPilot::kInvulnerable, true);
     if (!run.StartNewGame(seed)) {
         std::fprintf(stderr, "whole game seed %u did not start\n", seed);
