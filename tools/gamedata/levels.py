@@ -39,9 +39,11 @@ def rows(t0, step, entries):
     return [(t0 + i * step,) + tuple(e) for i, e in enumerate(entries)]
 
 
-# The first level hands out upgrades first and often: more guns hit wrecks
-# more often, and finishing it should earn a place in the records table.
-FIRST = [(0, 0.5), (1, 0.2), (2, 0.1), (3, 0.15), (4, 0.05)]
+# The first level hands out upgrades and wingmen first and often: more guns
+# hit wrecks more often and wingmen catch fragments too, so that finishing
+# it earns a place in the records table. Its few bullets leave little need
+# for shields or lives.
+FIRST = [(0, 0.55), (1, 0.3), (2, 0.05), (3, 0.07), (4, 0.03)]
 GENTLE = [(0, 0.34), (1, 0.16), (2, 0.14), (3, 0.26), (4, 0.10)]
 STEADY = [(0, 0.30), (1, 0.22), (2, 0.12), (3, 0.24), (4, 0.12)]
 LATE = [(0, 0.26), (1, 0.26), (2, 0.14), (3, 0.20), (4, 0.14)]

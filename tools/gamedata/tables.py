@@ -241,15 +241,19 @@ BOOMS = {
 # drifts, 3 and 6..16 fall with a trail, the others are debris to shoot.
 # Fragments are the only score: every hit on debris throws one, so the hit
 # points set how much a wreck can give (hit points + 1), and the fragment's
-# radius how easily it is caught. Debris that is hit stays on the screen
-# longer and more of it flies at once, hence the larger pools.
+# radius how easily it is caught: it is a pick-up reach, wider than the
+# fragment is drawn, so that a ship passing by takes it. Debris that is hit
+# stays on the screen longer and more of it flies at once, hence the larger
+# pools; a busy first level throws a few hundred fragments. Tuned with the
+# collecting test pilot (docs/levels.md): finishing the first level should
+# reach the records table (above 100 points) and a whole game about 1000.
 CORPSES = {
-    0: (8, 0.08, 16.0, 10, 2, 1.0, 24, 30, "debris_small"),
+    0: (8, 0.08, 16.0, 14, 2, 1.0, 40, 30, "debris_small"),
     1: (8, 0.1, 20.0, 8, 1, 3.0, 16, 48, "debris_big"),
     2: (4, 0.12, 20.0, -1, 1, 2.0, 4, 56, "hulk"),
     3: (4, 0.06, 16.0, -1, 6, 2.0, 3, 44, "burning_heron"),
-    4: (8, 0.09, 16.0, 6, 2, 2.0, 16, 38, "debris_mid"),
-    5: (6, 0.06, 16.0, -1, 8, 0.5, 80, 16, "fragment"),
+    4: (8, 0.09, 16.0, 6, 2, 2.0, 24, 38, "debris_mid"),
+    5: (6, 0.06, 28.0, -1, 8, 0.5, 120, 16, "fragment"),
     6: (4, 0.06, 22.0, -1, 6, 3.0, 4, 56, "burning_hull"),
     7: (4, 0.06, 30.0, -1, 6, 5.0, 3, 80, "burning_wreck"),
     16: (4, 0.06, 14.0, -1, 6, 1.0, 3, 36, "burning_shard"),
