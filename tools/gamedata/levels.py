@@ -19,6 +19,14 @@ The drop chance is the finest knob; the counts and the firing waves (aim
 firing raiders above all) the coarse ones. Twenty seeds leave about ten
 points of noise, so check a close call with more.
 
+The score is measured by the same tool's collecting pilot, who also shoots
+wrecks and flies into their fragments: finishing level 1 should earn more
+than 100 points (the lowest entry of the default records table) on the
+median, a whole game by the invulnerable collector about 1000. Its knobs
+are the wrecks in tables.py (hit points, the fragment's reach, the pools),
+the ships' wreck types, and level 1's bonus weights (upgrades and wingmen
+shoot and catch more).
+
 Enemy types: 1 dart, 2 scout, 19 raider, 20 bomber, 33 spinner, 34
 interceptor, 36 gunship, 37 torpedo boat, 39 ice rock, 43 swarmling, 44
 swarm warden; chains 22 frigate, 25 Warden, 28 Hive carrier, 31 turret
