@@ -356,6 +356,14 @@ private:
     // by source alpha (or not at all) and the fixed stages give alpha 1 for
     // these vertices and textures.
     bool BlendKeepsSource(VertexSpan vertices, UINT stride) const;
+    // Whether a texel without alpha leaves the target as it was: blending
+    // by source alpha, with the stages' alpha zero wherever the texture's
+    // is (D3D9ClearCells.cpp).
+    bool ClearTexelsDrawNothing() const;
+    // Draws an indexed triangle list of screen rectangles without the runs
+    // of their texture's clear cells; false (nothing drawn) when the draw
+    // does not qualify or nothing would be left out.
+    bool DrawWithoutClearCells(INT baseVertex, size_t indexOffset, GLsizei count, bool wide);
     // The vertices an indexed draw's indices reach (none when out of range).
     VertexSpan IndexedSpan(INT baseVertex, size_t indexOffset, GLsizei count, bool wide) const;
     static GLenum PrimitiveMode(D3DPRIMITIVETYPE type, UINT count, GLsizei& vertices);
@@ -384,6 +392,8 @@ private:
     D3DPRESENT_PARAMETERS m_PP{};
     bool m_Fullscreen = false;
     GLuint m_FBO = 0, m_VAO = 0, m_UPBuffer = 0;
+    // The vertices of the last draw without clear cells, kept for reuse.
+    std::vector<uint8_t> m_ClearCellVertices;
     // The state groups a draw flushes. The face marks a group when it
     // records a state the group reads; paths that change GL state behind
     // the flush's back mark it too and forget what was sent.

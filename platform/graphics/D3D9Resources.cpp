@@ -113,6 +113,7 @@ void GLTexture::Evict() {
         std::vector<uint8_t>().swap(l.bits);
         l.allocated = l.uploaded = l.opaque = false;
         l.unlocks = 0;
+        l.clear.clear();
     }
     made = 0;
     opaque = !HasAlpha(format);
@@ -177,6 +178,10 @@ void GLTextureBase::UploadLevel(GLenum image, UINT level, Level& l) {
     glBindTexture(target, 0);
     l.uploaded = true;
     l.opaque = AllOpaque(format, l.bits.data(), (size_t)l.width * l.height);
+    // Only a picture uploaded once is worth the scan (a film's frames are not).
+    l.clear.clear();
+    if (l.unlocks == 0 && level == 0 && format == D3DFMT_A8R8G8B8 && !l.opaque)
+        FindClearCells(l.bits.data(), l.width, l.height, l);
     if (++l.unlocks == 1) std::vector<uint8_t>().swap(l.bits);
 }
 

@@ -33,7 +33,17 @@ struct Level {
     int unlocks = 0;
     // Every pixel of the last upload has full alpha.
     bool opaque = false;
+    // Of a level uploaded once, one flag per kClearCell x kClearCell cell:
+    // no texel in the cell or beside it has alpha (a filtered sample there
+    // is fully transparent). Empty for levels rewritten or without alpha.
+    std::vector<uint8_t> clear;
+    int clearColumns = 0, clearRows = 0;
 };
+
+constexpr int kClearCell = 16;
+
+// The clear-cell flags of an A8R8G8B8 image (see Level::clear).
+void FindClearCells(const uint8_t* bgra, int width, int height, Level& l);
 
 // What plain and cube textures share: the GL texture object, its format and
 // the description and upload of a level.

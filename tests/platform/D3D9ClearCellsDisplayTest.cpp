@@ -1,0 +1,154 @@
+// Blended screen rectangles drawn without their texture's clear cells give
+// the picture they give drawn whole: an indexed draw (which leaves the clear
+// cells out) against the same rectangles drawn from user memory (which does
+// not), pixel for pixel.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "tests/platform/D3D9DisplayTestSupport.h"
+
+using namespace d3d9test;
+
+namespace {
+
+constexpr int kTexW = 128, kTexH = 64;
+
+// Mostly clear, with colour in the clear texels too; a blob, a soft edge, a
+// lone texel on a cell border and one in a corner of the texture.
+std::vector<DWORD> Picture() {
+    std::vector<DWORD> px(kTexW * kTexH);
+    for (int y = 0; y < kTexH; y++)
+        for (int x = 0; x < kTexW; x++) {
+            DWORD colour = ((DWORD)(x * 2) << 16) | ((DWORD)(y * 4) << 8) | (DWORD)((x * y) & 0xFF);
+            DWORD alpha = 0;
+            if (x >= 70 && x < 90 && y >= 20 && y < 40) alpha = 0xFF;
+            if (x >= 90 && x < 100 && y >= 20 && y < 40) alpha = (DWORD)(255 - (x - 90) * 25);
+            if ((x == 47 && y == 16) || (x == kTexW - 1 && y == kTexH - 1)) alpha = 0xC0;
+            px[y * kTexW + x] = (alpha << 24) | colour;
+        }
+    return px;
+}
+
+struct Rect {
+    float x, y, w, h, u0, u1, v0, v1;
+};
+
+// The two triangles of a rectangle, counter-clockwise on screen as the
+// engine's windows are.
+void Corners(const Rect& r, DWORD colour, Vertex out[4]) {
+    const float l = r.x - 0.5f, t = r.y - 0.5f, rr = r.x + r.w - 0.5f, b = r.y + r.h - 0.5f;
+    out[0] = {l, t, 0.5f, 1, colour, r.u0, r.v0};
+    out[1] = {rr, t, 0.5f, 1, colour, r.u1, r.v0};
+    out[2] = {rr, b, 0.5f, 1, colour, r.u1, r.v1};
+    out[3] = {l, b, 0.5f, 1, colour, r.u0, r.v1};
+}
+
+constexpr WORD kQuadIndices[6] = {0, 2, 1, 0, 3, 2};
+
+class ClearCells : public D3D9Display {
+protected:
+    std::vector<D3DCOLOR> Frame() {
+        std::vector<D3DCOLOR> pixels(640 * 480);
+        EXPECT_EQ(S_OK, PlatformReadRenderTarget(m_Dev, 0, 0, 640, 480, pixels.data()));
+        return pixels;
+    }
+};
+
+TEST_F(ClearCells, LeavingThemOutKeepsThePicture) {
+    IDirect3DTexture9* tex = nullptr;
+    ASSERT_EQ(S_OK, m_Dev->CreateTexture(kTexW, kTexH, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr));
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(S_OK, tex->LockRect(0, &lr, nullptr, 0));
+    const std::vector<DWORD> picture = Picture();
+    for (int y = 0; y < kTexH; y++)
+        std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, &picture[y * kTexW], kTexW * 4);
+    ASSERT_EQ(S_OK, tex->UnlockRect(0));
+
+    struct Case {
+        const char* what;
+        DWORD filter, alphaOp, alphaArg1, colour;
+        std::vector<Rect> rects;
+    } cases[] = {
+        {"one to one, point", D3DTEXF_POINT, D3DTOP_MODULATE, D3DTA_TEXTURE, 0xFFFFFFFF, {{10, 10, 128, 64, 0, 1, 0, 1}}},
+        {"stretched, linear", D3DTEXF_LINEAR, D3DTOP_MODULATE, D3DTA_TEXTURE, 0xFFFFFFFF,
+         {{20, 100, 300, 150, 0, 1, 0, 1}, {330, 100, 217, 111, 0.1f, 0.8f, 0.2f, 0.9f}}},
+        {"mirrored, half alpha", D3DTEXF_LINEAR, D3DTOP_MODULATE, D3DTA_TEXTURE, 0x80FF8040,
+         {{15, 260, 256, 128, 1, 0, 0, 1}, {300, 260, 97, 201, 0.9f, 0.05f, 1, 0}}},
+        {"texture alpha alone", D3DTEXF_LINEAR, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0xFF20FF20,
+         {{400, 10, 200, 80, 0, 1, 0, 1}}},
+        {"alpha not from the texture", D3DTEXF_POINT, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, 0x60FFFFFF,
+         {{10, 400, 128, 64, 0, 1, 0, 1}}},
+    };
+    m_Dev->SetTexture(0, tex);
+    m_Dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_Dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    m_Dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    m_Dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    m_Dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    m_Dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    m_Dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    m_Dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    m_Dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    m_Dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    m_Dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    m_Dev->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    m_Dev->SetFVF(0x144);
+    for (const Case& c : cases) {
+        m_Dev->SetSamplerState(0, D3DSAMP_MINFILTER, c.filter);
+        m_Dev->SetSamplerState(0, D3DSAMP_MAGFILTER, c.filter);
+        m_Dev->SetTextureStageState(0, D3DTSS_ALPHAOP, c.alphaOp);
+        m_Dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, c.alphaArg1);
+        std::vector<Vertex> corners, listed;
+        std::vector<WORD> indices;
+        for (const Rect& r : c.rects) {
+            Vertex v[4];
+            Corners(r, c.colour, v);
+            for (WORD i : kQuadIndices) {
+                indices.push_back((WORD)(corners.size() + i));
+                listed.push_back(v[i]);
+            }
+            corners.insert(corners.end(), v, v + 4);
+        }
+        // Whole: the rectangles from user memory.
+        ASSERT_EQ(S_OK, m_Dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF4060A0, 1.0f, 0));
+        ASSERT_EQ(S_OK, m_Dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)listed.size() / 3, listed.data(),
+                                               sizeof(Vertex)));
+        const std::vector<D3DCOLOR> whole = Frame();
+        // Indexed, from buffers: without the clear cells.
+        IDirect3DVertexBuffer9* vb = nullptr;
+        IDirect3DIndexBuffer9* ib = nullptr;
+        ASSERT_EQ(S_OK, m_Dev->CreateVertexBuffer((UINT)(corners.size() * sizeof(Vertex)), D3DUSAGE_WRITEONLY, 0x144,
+                                                  D3DPOOL_MANAGED, &vb, nullptr));
+        ASSERT_EQ(S_OK, m_Dev->CreateIndexBuffer((UINT)(indices.size() * 2), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                                                 D3DPOOL_MANAGED, &ib, nullptr));
+        void* p = nullptr;
+        ASSERT_EQ(S_OK, vb->Lock(0, 0, &p, 0));
+        std::memcpy(p, corners.data(), corners.size() * sizeof(Vertex));
+        vb->Unlock();
+        ASSERT_EQ(S_OK, ib->Lock(0, 0, &p, 0));
+        std::memcpy(p, indices.data(), indices.size() * 2);
+        ib->Unlock();
+        m_Dev->SetStreamSource(0, vb, 0, sizeof(Vertex));
+        m_Dev->SetIndices(ib);
+        ASSERT_EQ(S_OK, m_Dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF4060A0, 1.0f, 0));
+        ASSERT_EQ(S_OK, m_Dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, (UINT)corners.size(), 0,
+                                                    (UINT)indices.size() / 3));
+        const std::vector<D3DCOLOR> culled = Frame();
+        int differing = 0, drawn = 0;
+        for (size_t i = 0; i < whole.size(); i++) {
+            differing += whole[i] != culled[i];
+            drawn += whole[i] != 0xFF4060A0u;
+        }
+        EXPECT_EQ(0, differing) << c.what;
+        EXPECT_GT(drawn, 0) << c.what;
+        m_Dev->SetStreamSource(0, nullptr, 0, 0);
+        m_Dev->SetIndices(nullptr);
+        vb->Release();
+        ib->Release();
+    }
+    m_Dev->SetTexture(0, nullptr);
+    tex->Release();
+}
+
+}  // namespace
