@@ -170,7 +170,10 @@ bool GLDevice::DrawWithoutClearCells(INT baseVertex, size_t indexOffset, GLsizei
         const float turn0 = (v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[1].y - v[0].y) * (v[2].x - v[0].x);
         const float turn1 = (v[4].x - v[3].x) * (v[5].y - v[3].y) - (v[4].y - v[3].y) * (v[5].x - v[3].x);
         int firstColumn = 0, firstRow = 0;
-        if (!upright || turn0 == 0.0f || (turn0 > 0) != (turn1 > 0) ||
+        // A small rectangle has little to leave out for the triangles it
+        // would add.
+        const bool large = (x1 - x0) * (y1 - y0) >= 64.0f * 64.0f;
+        if (!upright || !large || turn0 == 0.0f || (turn0 > 0) != (turn1 > 0) ||
             !AxisStops(x0, x1, u0, u1, level.width, level.clearColumns, xs, firstColumn) ||
             !AxisStops(y0, y1, v0, v1, level.height, level.clearRows, ys, firstRow) ||
             (xs.size() - 1) * (ys.size() - 1) > 4096) {
