@@ -1,6 +1,7 @@
 #include "platform/audio/DShowAL.h"
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/efx.h>
 #include <cmath>
 #include <mutex>
 
@@ -17,7 +18,11 @@ bool PlatformALAcquire() {
     if (g_Users == 1) {
         g_Device = alcOpenDevice(nullptr);
         if (g_Device) {
-            g_Context = alcCreateContext(g_Device, nullptr);
+            // DirectSound has no effect sends: a context without the two
+            // auxiliary sends each voice would have is about 0.75 MiB smaller
+            // (OpenAL Soft makes room for all of its voices at once).
+            const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+            g_Context = alcCreateContext(g_Device, attributes);
             if (!g_Context || !alcMakeContextCurrent(g_Context)) {
                 if (g_Context) alcDestroyContext(g_Context);
                 g_Context = nullptr;

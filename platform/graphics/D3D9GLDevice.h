@@ -105,6 +105,8 @@ public:
     HRESULT EndScene() override {
         if (!m_InScene) return D3DERR_INVALIDCALL;
         m_InScene = false;
+        m_Scenes++;
+        GiveUpIdlePictures();
         return S_OK;
     }
     HRESULT Present(const RECT* src, const RECT* dst, HWND override_, const RGNDATA* dirty) override;
@@ -219,7 +221,10 @@ public:
     HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override {
         if (stage >= (DWORD)D3D_MAX_STAGES) return D3DERR_INVALIDCALL;
         if (texture && !AsGL(texture)) return D3DERR_INVALIDCALL;
-        if (GLTexture* flat = AsFlatGL(texture)) flat->MakeLevels(1);
+        if (GLTexture* flat = AsFlatGL(texture)) {
+            flat->MakeLevels(1);
+            flat->lastSetScene = m_Scenes;
+        }
         if (texture) texture->AddRef();
         SafeRelease(m_Textures[stage]);
         m_Textures[stage] = texture;
@@ -458,6 +463,16 @@ private:
     // A whole clear of the back buffer since the last Present.
     bool m_BackBufferFresh = false;
     bool m_InScene = false;
+    // Scenes ended so far (from 1, so that 0 marks a texture never set).
+    unsigned m_Scenes = 1;
+    // Pictures made from a file and not set for drawing for a while give
+    // up their pixels, as Direct3D's resource manager lets the least
+    // recently used managed textures go: the menus' pictures that the
+    // loading screen drew after a level's start, the start-up pictures.
+    // They are decoded again when next drawn, to the same pixels.
+    void GiveUpIdlePictures();
+    Uint64 m_IdleSweepTicks = 0;
+    unsigned m_IdleSweepScene = 0;
     D3DVIEWPORT9 m_Viewport{};
 
     DWORD m_RS[D3D_RENDERSTATE_COUNT] = {};

@@ -7,6 +7,9 @@
 #include "platform/system/Win32File.h"
 #include "platform/system/Win32Window.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -118,6 +121,35 @@ void GLTexture::Evict() {
     made = 0;
     opaque = !HasAlpha(format);
     SetUp(false);
+}
+
+namespace {
+// How often the device looks for pictures gone unused: a picture not set
+// for drawing during one whole period gives its pixels up at the next look.
+constexpr Uint64 kIdleSweepMs = 2000;
+}  // namespace
+
+void GLDevice::GiveUpIdlePictures() {
+    const Uint64 now = SDL_GetTicks64();
+    if (now - m_IdleSweepTicks < kIdleSweepMs) return;
+    const unsigned since = m_IdleSweepScene;
+    m_IdleSweepTicks = now;
+    m_IdleSweepScene = m_Scenes;
+    if (since == 0 || !MakeCurrent()) return;
+    const std::vector<GLTexture*> sourced = m_Ctx->sourced;
+    bool evicted = false;
+    for (GLTexture* t : sourced) {
+        // Only a picture drawn before and not since; never one still set
+        // on a stage or with a level handed out for writing.
+        if (t->lastSetScene == 0 || t->lastSetScene >= since || t->MadeLevels() == 0) continue;
+        if (std::find(std::begin(m_Textures), std::end(m_Textures), t) != std::end(m_Textures)) continue;
+        if (std::any_of(t->data.begin(), t->data.end(), [](const Level& l) { return l.locked; })) continue;
+        t->Evict();
+        evicted = true;
+    }
+    // The pixels go back to the system, not only to the heap's free lists:
+    // a level's pictures would otherwise find the menus' pages resident.
+    if (evicted) malloc_trim(0);
 }
 
 HRESULT GLTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
@@ -276,13 +308,28 @@ HRESULT GLCubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
 }
 
 // ---- Buffers ---------------------------------------------------------------------------
+namespace {
+size_t MappedBytes(size_t length) { return std::max<size_t>(length, 1); }
+
+uint8_t* MapZeroed(size_t length) {
+    void* p = mmap(nullptr, MappedBytes(length), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+}
+}  // namespace
+
+template <class Base>
+void GLBuffer<Base>::Unmap::operator()(uint8_t* p) const {
+    munmap(p, bytes);
+}
+
 template <class Base>
 GLBuffer<Base>::GLBuffer(SharedContext* c, GLenum target, UINT length, D3DRESOURCETYPE type)
-    : user(c), m_Target(target), m_Type(type), m_Shadow(static_cast<uint8_t*>(std::calloc(length, 1))), m_Size(length) {
+    : user(c), m_Target(target), m_Type(type), m_Shadow(MapZeroed(length), Unmap{MappedBytes(length)}), m_Size(length) {
+    // The GL store is made by the first draw that reads the buffer, as
+    // large as the draws have needed (Sync): the renderer's buffers are
+    // sized for the most a frame may hold, and llvmpipe keeps a store in
+    // malloc'd memory, all of it whether used or not.
     glGenBuffers(1, &id);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, id);
-    glBufferData(GL_COPY_WRITE_BUFFER, length, nullptr, GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
 }
 
 template <class Base>
@@ -324,6 +371,15 @@ template <class Base>
 void GLBuffer<Base>::Sync(GLenum target, size_t end) {
     glBindBuffer(target, id);
     end = std::min(end, m_Shadow ? m_Size : 0);
+    if (end > m_Store) {
+        // A larger store, in steps of powers of two: draws already made
+        // keep reading the old one, and this one gets every byte up to end.
+        size_t store = kFirstStore;
+        while (store < end) store *= 2;
+        m_Store = std::min(store, m_Size);
+        glBufferData(target, (GLsizeiptr)m_Store, nullptr, GL_DYNAMIC_DRAW);
+        m_Uploaded = 0;
+    }
     if (end > m_Uploaded) {
         glBufferSubData(target, (GLintptr)m_Uploaded, (GLsizeiptr)(end - m_Uploaded), m_Shadow.get() + m_Uploaded);
         m_Uploaded = end;

@@ -131,6 +131,9 @@ public:
     // Levels made from the source so far.
     int MadeLevels() const { return made; }
     std::vector<Level> data;
+    // The device's scene count when the texture was last set for drawing
+    // (0: never).
+    unsigned lastSetScene = 0;
 
 private:
     // The GL texture's parameters, and with `allocate` storage for every level.
@@ -237,15 +240,22 @@ public:
 private:
     GLenum m_Target;
     D3DRESOURCETYPE m_Type;
-    // Zeroed by calloc: pages that no lock ever writes cost no memory.
-    struct Free {
-        void operator()(uint8_t* p) const { std::free(p); }
+    // Mapped zeroed pages of its own, outside the malloc heap: the
+    // renderer's buffers are sized for the most a frame may hold and a
+    // frame writes the first few pages, so the pages no lock ever writes
+    // cost no memory and are not counted as heap in use either.
+    struct Unmap {
+        size_t bytes = 0;
+        void operator()(uint8_t* p) const;
     };
-    std::unique_ptr<uint8_t, Free> m_Shadow;
+    std::unique_ptr<uint8_t, Unmap> m_Shadow;
     size_t m_Size;
     bool m_Locked = false, m_Discard = false, m_ReadOnly = false;
     UINT m_LockOffset = 0, m_LockSize = 0;
     size_t m_Uploaded = 0;
+    // Bytes of the GL store (0 until a draw first reads the buffer).
+    size_t m_Store = 0;
+    static constexpr size_t kFirstStore = 64 * 1024;
 };
 typedef GLBuffer<IDirect3DVertexBuffer9> GLVertexBuffer;
 typedef GLBuffer<IDirect3DIndexBuffer9> GLIndexBuffer;
