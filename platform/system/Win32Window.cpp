@@ -7,12 +7,14 @@
 #include "platform/system/Win32Window.h"
 
 #include <SDL.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -62,9 +64,22 @@ WindowState& State() {
 
 const auto g_ClockStart = std::chrono::steady_clock::now();
 
+// Blocks of 256 KiB and more (decoded pictures, the GL driver's textures
+// and stores) get pages of their own that go back to the system when freed.
+// glibc would otherwise raise this threshold to the largest block freed so
+// far and serve the next ones from the heap, where the pages of a picture
+// decoded once and freed stay resident: the menus' pictures given up at a
+// level's start, and every picture's decoding copies.
+void KeepLargeBlocksMapped() {
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (std::getenv("MALLOC_MMAP_THRESHOLD_") || (tunables && std::strstr(tunables, "mmap_threshold"))) return;
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+}
+
 bool EnsureSDL() {
     WindowState& s = State();
     if (s.sdlStarted) return true;
+    KeepLargeBlocksMapped();
     const Uint32 wanted = SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS;
     if (SDL_WasInit(wanted) != wanted && SDL_InitSubSystem(wanted) != 0) return false;
     s.sdlStarted = true;

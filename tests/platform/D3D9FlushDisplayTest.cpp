@@ -143,4 +143,41 @@ TEST_F(D3D9Flush, ObjectsMadeAfterOthersWereReleasedAreTheOnesDrawn) {
     buffers[1]->Release();
 }
 
+TEST_F(D3D9Flush, ABufferLargerThanItsFirstDrawsShowsWhatLaterDrawsReadFurtherIn) {
+    // The GL store grows with the draws that read the buffer: a quad in the
+    // first kilobyte, then one a megabyte in, then the first again after a
+    // discarding lock rewrote both.
+    constexpr UINT kBytes = 2 * 1024 * 1024;
+    const UINT far = (kBytes / 2) / sizeof(Vertex);
+    m_Dev->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0);
+    m_Dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    m_Dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_Dev->SetFVF(0x144);
+    IDirect3DTexture9* white = Solid(0xFFFFFFFF);
+    m_Dev->SetTexture(0, white);
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(S_OK, m_Dev->CreateVertexBuffer(kBytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0x144, D3DPOOL_DEFAULT,
+                                              &vb, nullptr));
+    m_Dev->SetStreamSource(0, vb, 0, sizeof(Vertex));
+    const struct {
+        int x;
+        D3DCOLOR near, farColour;
+    } rounds[] = {{10, 0xFFFF0000, 0xFF00FF00}, {60, 0xFFFFFF00, 0xFF00FFFF}};
+    for (const auto& r : rounds) {
+        void* bytes = nullptr;
+        ASSERT_EQ(S_OK, vb->Lock(0, 0, &bytes, D3DLOCK_DISCARD));
+        WindowQuad(r.x, 20, 10, 10, r.near, static_cast<Vertex*>(bytes));
+        WindowQuad(r.x + 20, 20, 10, 10, r.farColour, static_cast<Vertex*>(bytes) + far);
+        vb->Unlock();
+        ASSERT_EQ(S_OK, m_Dev->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2));
+        ASSERT_EQ(S_OK, m_Dev->DrawPrimitive(D3DPT_TRIANGLELIST, far, 2));
+        EXPECT_EQ(r.near, Pixel(r.x + 4, 24));
+        EXPECT_EQ(r.farColour, Pixel(r.x + 24, 24));
+    }
+    m_Dev->SetStreamSource(0, nullptr, 0, 0);
+    m_Dev->SetTexture(0, nullptr);
+    vb->Release();
+    white->Release();
+}
+
 }  // namespace

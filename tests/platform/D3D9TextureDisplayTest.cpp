@@ -124,6 +124,37 @@ TEST_F(D3D9Texture, EvictedPicturesGiveUpTheirPixelsAndShowTheSameWhenDrawnAgain
     filled->Release();
 }
 
+TEST_F(D3D9Texture, PicturesNotDrawnForAWhileGiveUpTheirPixelsAndShowTheSameWhenDrawnAgain) {
+    // Frames that draw `busy` and leave `idle` alone; `bound` stays set on
+    // a stage that no draw reads. After a few seconds of such frames only
+    // `idle` has given its pixels up.
+    const std::string png = PatternPng();
+    IDirect3DTexture9* idle = Load(png);
+    IDirect3DTexture9* busy = Load(png);
+    IDirect3DTexture9* bound = Load(png);
+    ASSERT_TRUE(idle && busy && bound);
+    const std::vector<D3DCOLOR> before = Picture(idle, kWindowFx);
+    Picture(busy, kWindowFx);
+    ASSERT_EQ(S_OK, m_Dev->SetTexture(3, bound));
+    ASSERT_EQ(1, Made(idle));
+    ASSERT_EQ(1, Made(bound));
+    const DWORD deadline = timeGetTime() + 8000;
+    while (Made(idle) != 0 && timeGetTime() < deadline) {
+        ASSERT_EQ(S_OK, m_Dev->BeginScene());
+        Picture(busy, kWindowFx);
+        ASSERT_EQ(S_OK, m_Dev->EndScene());
+        Sleep(20);
+    }
+    EXPECT_EQ(0, Made(idle)) << "not drawn for seconds";
+    EXPECT_EQ(1, Made(busy)) << "drawn every frame";
+    EXPECT_EQ(1, Made(bound)) << "still set for drawing";
+    EXPECT_EQ(before, Picture(idle, kWindowFx));
+    m_Dev->SetTexture(3, nullptr);
+    idle->Release();
+    busy->Release();
+    bound->Release();
+}
+
 TEST_F(D3D9Texture, APictureWhosePixelsCannotBeDecodedDrawsTransparent) {
     // A sound header with a cut data stream: known only when decoded.
     std::string png = PatternPng();
