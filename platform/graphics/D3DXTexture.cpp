@@ -171,19 +171,21 @@ void Prepare(TexturePicture& picture, D3DCOLOR colorKey, int w, int h) {
 }
 
 // Writes levels [first, last]: the picture's own levels, then each level
-// made from the one above.
-HRESULT WriteLevels(IDirect3DTexture9* tex, const std::vector<Image>& file, D3DFORMAT format, int first, int last) {
+// made from the one above. The last level's decoded pixels are given up
+// before its upload, which copies them once more.
+HRESULT WriteLevels(IDirect3DTexture9* tex, std::vector<Image>& file, D3DFORMAT format, int first, int last) {
     Image made;
     for (int l = 0; l <= last; l++) {
         if ((size_t)l >= file.size()) made = HalfSize((size_t)l == file.size() ? file.back() : made);
         if (l < first) continue;
-        const Image& level = (size_t)l < file.size() ? file[(size_t)l] : made;
+        Image& level = (size_t)l < file.size() ? file[(size_t)l] : made;
         D3DLOCKED_RECT lr;
         HRESULT hr = tex->LockRect((UINT)l, &lr, nullptr, 0);
         if (FAILED(hr)) return hr;
         for (int y = 0; y < level.height; y++)
             WriteRow(&level.rgba[(size_t)y * level.width * 4], level.width, format,
                      static_cast<uint8_t*>(lr.pBits) + (size_t)y * lr.Pitch);
+        if (l == last) std::vector<uint8_t>().swap(level.rgba);
         tex->UnlockRect((UINT)l);
     }
     return S_OK;
