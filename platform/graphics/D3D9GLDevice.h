@@ -25,6 +25,7 @@ public:
 
     HRESULT TestCooperativeLevel() override { return S_OK; }
     HRESULT EvictManagedResources() override {
+        ArmIdleSweeps();
         if (!MakeCurrent()) return S_OK;
         std::vector<GLTexture*> sourced = m_Ctx->sourced;
         for (GLTexture* t : sourced) t->Evict();
@@ -465,14 +466,19 @@ private:
     bool m_InScene = false;
     // Scenes ended so far (from 1, so that 0 marks a texture never set).
     unsigned m_Scenes = 1;
-    // Pictures made from a file and not set for drawing for a while give
-    // up their pixels, as Direct3D's resource manager lets the least
-    // recently used managed textures go: the menus' pictures that the
-    // loading screen drew after a level's start, the start-up pictures.
-    // They are decoded again when next drawn, to the same pixels.
+    // For a few sweep periods after an explicit eviction, pictures made
+    // from a file and not set for drawing for a whole period give up their
+    // pixels too: the part of the game just left may still draw some for a
+    // moment (the loading screen over a level's start draws the menus'
+    // pictures). They are decoded again when next drawn, to the same
+    // pixels. While a part of the game goes on (a level, a pause), nothing
+    // is evicted behind its back, so a picture it draws now and then is
+    // never decoded again in the middle of play.
+    void ArmIdleSweeps();
     void GiveUpIdlePictures();
     Uint64 m_IdleSweepTicks = 0;
     unsigned m_IdleSweepScene = 0;
+    int m_IdleSweepsLeft = 0;
     D3DVIEWPORT9 m_Viewport{};
 
     DWORD m_RS[D3D_RENDERSTATE_COUNT] = {};

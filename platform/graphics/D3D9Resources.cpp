@@ -124,14 +124,24 @@ void GLTexture::Evict() {
 }
 
 namespace {
-// How often the device looks for pictures gone unused: a picture not set
-// for drawing during one whole period gives its pixels up at the next look.
+// How often the device looks for pictures gone unused after an explicit
+// eviction, and how many times: a picture not set for drawing during one
+// whole period gives its pixels up at the next look.
 constexpr Uint64 kIdleSweepMs = 2000;
+constexpr int kIdleSweeps = 3;
 }  // namespace
 
+void GLDevice::ArmIdleSweeps() {
+    m_IdleSweepsLeft = kIdleSweeps;
+    m_IdleSweepTicks = SDL_GetTicks64();
+    m_IdleSweepScene = m_Scenes;
+}
+
 void GLDevice::GiveUpIdlePictures() {
+    if (m_IdleSweepsLeft == 0) return;
     const Uint64 now = SDL_GetTicks64();
     if (now - m_IdleSweepTicks < kIdleSweepMs) return;
+    m_IdleSweepsLeft--;
     const unsigned since = m_IdleSweepScene;
     m_IdleSweepTicks = now;
     m_IdleSweepScene = m_Scenes;

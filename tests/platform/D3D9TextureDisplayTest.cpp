@@ -125,30 +125,42 @@ TEST_F(D3D9Texture, EvictedPicturesGiveUpTheirPixelsAndShowTheSameWhenDrawnAgain
 }
 
 TEST_F(D3D9Texture, PicturesNotDrawnForAWhileGiveUpTheirPixelsAndShowTheSameWhenDrawnAgain) {
-    // Frames that draw `busy` and leave `idle` alone; `bound` stays set on
-    // a stage that no draw reads. After a few seconds of such frames only
-    // `idle` has given its pixels up.
+    // After an explicit eviction, frames that draw `busy` and leave `idle`
+    // alone; `bound` stays set on a stage that no draw reads. Within the
+    // sweeps that follow only `idle` gives its pixels up. Once those sweeps
+    // are over, a picture left alone keeps its pixels: nothing is decoded
+    // again in the middle of play.
     const std::string png = PatternPng();
     IDirect3DTexture9* idle = Load(png);
     IDirect3DTexture9* busy = Load(png);
     IDirect3DTexture9* bound = Load(png);
     ASSERT_TRUE(idle && busy && bound);
     const std::vector<D3DCOLOR> before = Picture(idle, kWindowFx);
+    ASSERT_EQ(S_OK, m_Dev->EvictManagedResources());
+    const DWORD evicted = timeGetTime();
+    ASSERT_EQ(before, Picture(idle, kWindowFx));
     Picture(busy, kWindowFx);
     ASSERT_EQ(S_OK, m_Dev->SetTexture(3, bound));
     ASSERT_EQ(1, Made(idle));
     ASSERT_EQ(1, Made(bound));
-    const DWORD deadline = timeGetTime() + 8000;
-    while (Made(idle) != 0 && timeGetTime() < deadline) {
+    auto frame = [&](bool drawIdle) {
         ASSERT_EQ(S_OK, m_Dev->BeginScene());
         Picture(busy, kWindowFx);
+        if (drawIdle) Picture(idle, kWindowFx);
         ASSERT_EQ(S_OK, m_Dev->EndScene());
         Sleep(20);
-    }
-    EXPECT_EQ(0, Made(idle)) << "not drawn for seconds";
+    };
+    const DWORD deadline = timeGetTime() + 5000;
+    while (Made(idle) != 0 && timeGetTime() < deadline) frame(false);
+    EXPECT_EQ(0, Made(idle)) << "not drawn for seconds after an eviction";
     EXPECT_EQ(1, Made(busy)) << "drawn every frame";
     EXPECT_EQ(1, Made(bound)) << "still set for drawing";
     EXPECT_EQ(before, Picture(idle, kWindowFx));
+    // Past the sweeps that follow the eviction (three periods of 2 s).
+    while (timeGetTime() - evicted < 7000) frame(true);
+    const DWORD quiet = timeGetTime();
+    while (timeGetTime() - quiet < 4500) frame(false);  // two whole periods
+    EXPECT_EQ(1, Made(idle)) << "left alone in the middle of play";
     m_Dev->SetTexture(3, nullptr);
     idle->Release();
     busy->Release();
