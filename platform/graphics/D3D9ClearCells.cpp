@@ -23,10 +23,9 @@ namespace qmgl {
 void FindClearCells(const uint8_t* bgra, int width, int height, Level& l) {
     if (width <= 0 || height <= 0) return;
     const int columns = (width + kClearCell - 1) / kClearCell, rows = (height + kClearCell - 1) / kClearCell;
-    // First which cells hold a texel with alpha, then a cell is clear when
-    // neither it nor a texel beside it has any: a texel with alpha marks its
-    // own cell and the cells whose border it touches.
-    std::vector<uint8_t> used((size_t)columns * rows, 0);
+    // A texel with alpha makes its own cell not clear, and the cells whose
+    // border it touches.
+    l.clear.assign((size_t)columns * rows, 1);
     for (int y = 0; y < height; y++) {
         const uint8_t* row = bgra + (size_t)y * width * 4;
         const int r0 = std::max(0, (y - 1) / kClearCell), r1 = std::min(rows - 1, (y + 1) / kClearCell);
@@ -34,11 +33,9 @@ void FindClearCells(const uint8_t* bgra, int width, int height, Level& l) {
             if (row[x * 4 + 3] == 0) continue;
             const int c0 = std::max(0, (x - 1) / kClearCell), c1 = std::min(columns - 1, (x + 1) / kClearCell);
             for (int r = r0; r <= r1; r++)
-                for (int c = c0; c <= c1; c++) used[(size_t)r * columns + c] = 1;
+                for (int c = c0; c <= c1; c++) l.clear[(size_t)r * columns + c] = 0;
         }
     }
-    l.clear.assign(used.size(), 0);
-    for (size_t i = 0; i < used.size(); i++) l.clear[i] = used[i] ? 0 : 1;
     l.clearColumns = columns;
     l.clearRows = rows;
 }
