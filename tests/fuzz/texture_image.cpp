@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/graphics/D3DX9.h"
-#include "tests/platform/FakeD3D9.h"
+#include "tests/platform/graphics/FakeD3D9.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static IDirect3DDevice9* device = fake::MakeDevice();

@@ -12,7 +12,7 @@
 #include "engine/core/KLog.h"
 #include "engine/graphics/KGraphics.h"
 #include "tests/TestDir.h"
-#include "tests/platform/FakeD3D9.h"
+#include "tests/platform/graphics/FakeD3D9.h"
 
 namespace scenetest {
 

@@ -19,7 +19,7 @@
 #include "engine/ui/KWindow.h"
 #include "platform/system/Win32Window.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
-#include "tests/platform/FakeD3D9.h"
+#include "tests/platform/graphics/FakeD3D9.h"
 #include "tests/platform/TestWindow.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include "platform/video/DShowVideo.h"
 #include "platform/video/FilmDecoder.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
-#include "tests/platform/FakeD3D9.h"
+#include "tests/platform/graphics/FakeD3D9.h"
 #include "tests/TestDir.h"
 #include "tests/TestFiles.h"
 #include "tests/platform/ColorsFilm.h"

@@ -24,7 +24,7 @@
 #include "platform/audio/DShowAL.h"
 #include "tests/TestDir.h"
 #include "tests/support/SpeakerOutput.h"
-#include "tests/platform/FakeD3D9.h"
+#include "tests/platform/graphics/FakeD3D9.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -17,7 +17,7 @@
 #include "engine/graphics/KTextureManager.h"
 #include "engine/ui/KWindow.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
-#include "tests/platform/FakeD3D9.h"
+#include "tests/platform/graphics/FakeD3D9.h"
 #include "tests/TestDir.h"
 
 namespace fs = std::filesystem;

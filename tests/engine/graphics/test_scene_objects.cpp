@@ -14,7 +14,7 @@
 #include "engine/graphics/KGraphics.h"
 #include "engine/graphics/KVertexEffect.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
-#include "tests/platform/FakeD3D9.h"
+#include "tests/platform/graphics/FakeD3D9.h"
 #include "tests/TestDir.h"
 
 namespace fs = std::filesystem;

@@ -35,7 +35,7 @@
 #include "game/screens/KVideo.h"
 #include "platform/system/Win32Window.h"
 #include "tests/TestDir.h"
-#include "tests/platform/FakeD3D9.h"
+#include "tests/platform/graphics/FakeD3D9.h"
 
 namespace {
 

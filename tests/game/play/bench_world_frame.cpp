@@ -34,7 +34,7 @@
 #include "game/play/KWeapon.h"
 #include "game/play/KWorld.h"
 #include "platform/system/MsRand.h"
-#include "tests/platform/FakeD3D9.h"
+#include "tests/platform/graphics/FakeD3D9.h"
 #include "tests/support/GameRun.h"
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <stb_image_write.h>
 
 #include "platform/graphics/D3D9Resources.h"
-#include "tests/platform/D3D9DisplayTestSupport.h"
+#include "tests/platform/graphics/D3D9DisplayTestSupport.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/graphics/D3DX9.h"
 #include "platform/graphics/D3DXEffect.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
-#include "tests/platform/FakeD3D9.h"
+#include "tests/platform/graphics/FakeD3D9.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/graphics/D3D9.h"
-#include "tests/platform/D3D9DisplayTestSupport.h"
+#include "tests/platform/graphics/D3D9DisplayTestSupport.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/graphics/DdsImage.h"
 #include "platform/graphics/TextureImage.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
-#include "tests/platform/FakeD3D9.h"
+#include "tests/platform/graphics/FakeD3D9.h"
 
 namespace {
 

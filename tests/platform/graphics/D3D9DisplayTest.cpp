@@ -12,7 +12,7 @@
 #include "platform/graphics/D3D9.h"
 #include "platform/graphics/D3DX9.h"
 #include "platform/system/Win32Window.h"
-#include "tests/platform/D3D9DisplayTestSupport.h"
+#include "tests/platform/graphics/D3D9DisplayTestSupport.h"
 #include "tests/platform/TestWindow.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/platform/D3D9DisplayTestSupport.h"
+#include "tests/platform/graphics/D3D9DisplayTestSupport.h"
 
 using namespace d3d9test;
 

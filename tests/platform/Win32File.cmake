@@ -1,1 +1,0 @@
-qm_add_test(test_platform_file SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Win32FileTest.cpp LIBS qm_platform)
