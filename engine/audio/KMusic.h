@@ -3,6 +3,7 @@
 // and looping by rewinding at the end of the stream.
 #pragma once
 #include <string>
+#include "engine/audio/KVolumeCurve.h"
 #include "platform/system/Win32.h"
 
 struct IGraphBuilder;
@@ -10,18 +11,6 @@ struct IMediaControl;
 struct IMediaEvent;
 struct IMediaPosition;
 struct IBasicAudio;
-
-// The volume curve of music, sounds and film sound: -7000 x (1 - v)^4 in
-// hundredths of a decibel for v from 0 to 1 (outside values are clamped),
-// truncated toward zero: 1 gives 0, 0.5 gives -437, 0 gives -7000.
-// Inline so that the video player's film sound shares it without linking
-// the audio library.
-inline LONG VolumeToAttenuation(float v) {
-    if (!(v > 0.0f)) v = 0.0f;  // also NaN
-    if (v > 1.0f) v = 1.0f;
-    double q = 1.0 - (double)v;
-    return (LONG)(-7000.0 * q * q * q * q);
-}
 
 class CKMusic {
 public:

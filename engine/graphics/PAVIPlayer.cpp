@@ -1,6 +1,6 @@
 #include "engine/graphics/PAVIPlayer.h"
 #include <algorithm>
-#include "engine/audio/KMusic.h"
+#include "engine/audio/KVolumeCurve.h"
 #include "engine/core/KConfig.h"
 #include "engine/core/KLog.h"
 #include "engine/graphics/KGraphics.h"

@@ -56,41 +56,60 @@ namespace {
 // What a behaviour does each update: how the ship moves, and whether it
 // fires always, never, or while a player is straight ahead in its line.
 struct BehaviourRule {
+    ShipBehaviour behaviour;
     void (CKShip::*motion)(float dt);
     FireRule fire;
 };
 
-// Indexed by ShipBehaviour.
+// One row per behaviour, each naming its own number: None (18) has none, and
+// a new behaviour's row names the number it was given after the last one.
 constexpr BehaviourRule kBehaviours[] = {
-    {&CKShip::Move, FireRule::Off},               // kStraight
-    {&CKShip::Dash, FireRule::Off},               // kDash
-    {&CKShip::FollowSpline, FireRule::Off},       // kSpline
-    {&CKShip::AimAndTurn, FireRule::Off},         // kAim
-    {&CKShip::Move, FireRule::On},                // kStraightFiring
-    {&CKShip::Dash, FireRule::On},                // kDashFiring
-    {&CKShip::AimAndFly, FireRule::On},           // kAimFiring
-    {&CKShip::FollowSpline, FireRule::On},        // kSplineFiring
-    {&CKShip::Roam, FireRule::InLine},            // kRoamFireInLine
-    {&CKShip::SeekTarget, FireRule::Off},         // kSeekTarget
-    {&CKShip::Move, FireRule::InLine},            // kStraightFireInLine
-    {&CKShip::Dash, FireRule::InLine},            // kDashFireInLine
-    {&CKShip::DashAiming, FireRule::InLine},      // kDashAimFireInLine
-    {&CKShip::FollowSpline, FireRule::InLine},    // kSplineFireInLine
-    {&CKShip::HoldRight, FireRule::InLine},       // kHoldRightFireInLine
-    {&CKShip::HomeIn, FireRule::Off},             // kHoming
-    {&CKShip::Move, FireRule::Off},               // kStraightToRandomPoint
-    {&CKShip::Roam, FireRule::On},                // kRoamFiring
+    {kStraight, &CKShip::Move, FireRule::Off},
+    {kDash, &CKShip::Dash, FireRule::Off},
+    {kSpline, &CKShip::FollowSpline, FireRule::Off},
+    {kAim, &CKShip::AimAndTurn, FireRule::Off},
+    {kStraightFiring, &CKShip::Move, FireRule::On},
+    {kDashFiring, &CKShip::Dash, FireRule::On},
+    {kAimFiring, &CKShip::AimAndFly, FireRule::On},
+    {kSplineFiring, &CKShip::FollowSpline, FireRule::On},
+    {kRoamFireInLine, &CKShip::Roam, FireRule::InLine},
+    {kSeekTarget, &CKShip::SeekTarget, FireRule::Off},
+    {kStraightFireInLine, &CKShip::Move, FireRule::InLine},
+    {kDashFireInLine, &CKShip::Dash, FireRule::InLine},
+    {kDashAimFireInLine, &CKShip::DashAiming, FireRule::InLine},
+    {kSplineFireInLine, &CKShip::FollowSpline, FireRule::InLine},
+    {kHoldRightFireInLine, &CKShip::HoldRight, FireRule::InLine},
+    {kHoming, &CKShip::HomeIn, FireRule::Off},
+    {kStraightToRandomPoint, &CKShip::Move, FireRule::Off},
+    {kRoamFiring, &CKShip::Roam, FireRule::On},
 };
-static_assert(std::size(kBehaviours) == kNoBehaviour, "one rule per behaviour");
+
+// The row of a behaviour number; null for None and for numbers no
+// behaviour has.
+constexpr const BehaviourRule* FindRule(int behaviour) {
+    for (const BehaviourRule& rule : kBehaviours)
+        if (rule.behaviour == behaviour) return &rule;
+    return nullptr;
+}
+
+constexpr bool EachNumberHasOneRow() {
+    for (size_t i = 0; i < std::size(kBehaviours); ++i)
+        for (size_t j = i + 1; j < std::size(kBehaviours); ++j)
+            if (kBehaviours[i].behaviour == kBehaviours[j].behaviour) return false;
+    for (int b = kStraight; b < kNoBehaviour; ++b)
+        if (!FindRule(b)) return false;
+    return !FindRule(kNoBehaviour);
+}
+static_assert(EachNumberHasOneRow(), "one row for each behaviour number, none for None");
 }  // namespace
 
 void CKShip::RunBehaviour(float dt) {
     // No behaviour of that number: the ship keeps still and its fire flag.
-    if (m_Behaviour < 0 || m_Behaviour >= kNoBehaviour) return;
-    const BehaviourRule& rule = kBehaviours[m_Behaviour];
-    if (rule.fire == FireRule::InLine) UpdateFireInLine();
-    else m_Fire = rule.fire == FireRule::On;
-    (this->*rule.motion)(dt);
+    const BehaviourRule* rule = FindRule(m_Behaviour);
+    if (!rule) return;
+    if (rule->fire == FireRule::InLine) UpdateFireInLine();
+    else m_Fire = rule->fire == FireRule::On;
+    (this->*rule->motion)(dt);
 }
 
 void CKShip::Dash(float dt) {

@@ -246,11 +246,14 @@ TEST_F(BehaviourTest, RoamingBouncesInsideItsBand) {
 }
 
 TEST_F(BehaviourTest, AnUnknownBehaviourLeavesTheShipAlone) {
-    CKShip* ship = Ship(19, 300, 200);
-    ship->SetFire(true);
-    ship->Update(0.1f);
-    EXPECT_EQ(ship->GetPosition(), D3DXVECTOR2(300, 200));
-    EXPECT_TRUE(ship->GetFire());
+    // 19 is the next free number: the first new behaviour takes it.
+    for (int behaviour : {19, 1000, -1}) {
+        CKShip* ship = Ship(behaviour, 300, 200);
+        ship->SetFire(true);
+        ship->Update(0.1f);
+        EXPECT_EQ(ship->GetPosition(), D3DXVECTOR2(300, 200)) << behaviour;
+        EXPECT_TRUE(ship->GetFire()) << behaviour;
+    }
 }
 
 TEST_F(BehaviourTest, HomingAcceleratesAimsAndRotatesTheMissile) {
