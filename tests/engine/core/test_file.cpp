@@ -108,7 +108,9 @@ TEST_F(FileTest, StringLengthsBeyondTheDataGiveEmptyText) {
         ASSERT_EQ(r.Load(), S_OK);
         EXPECT_EQ(r.ReadString(), "");
         EXPECT_TRUE(r.Failed());
-        EXPECT_LE(r.GetCursor(), r.GetSize());
+        // The length is skipped as far as the data goes: the cursor is at
+        // the end, not left just after the length field.
+        EXPECT_EQ(r.GetCursor(), r.GetSize());
     }
 }
 

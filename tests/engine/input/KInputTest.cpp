@@ -341,6 +341,9 @@ TEST_F(KInputTest, CursorScalesTruncatesAndClamps) {
         {10, 10, 1, 1, 0.0f, 11, 11, true},
         {10, 10, 0, 0, 0.5f, 10, 10, false},
         {10, 10, 1, 0, -0.5f, 10, 10, false},     // half a pixel is lost
+        {10, 10, 2, 0, 0.5f, 13, 10, true},       // x alone moves
+        {10, 10, 0, -2, 0.5f, 10, 7, true},       // y alone moves
+        {639, 100, 5, 2, 0.5f, 639, 103, true},   // x held at the edge, y moves
     };
     for (const auto& c : cases) {
         CKInput input;
@@ -355,7 +358,7 @@ TEST_F(KInputTest, CursorScalesTruncatesAndClamps) {
         EXPECT_EQ(y, c.ey) << c.y << "," << c.dy;
         const std::string pos = std::to_string(c.ex) + "," + std::to_string(c.ey);
         const Records expected = c.moved ? Records{{"move", pos}} : Records{};
-        EXPECT_EQ(m, expected);
+        EXPECT_EQ(m, expected) << c.x << "," << c.y << " by " << c.dx << "," << c.dy;
     }
 }
 

@@ -131,6 +131,34 @@ TEST_F(PlayerControl, KeysMoveAtTheShipSpeedDiagonalsIncluded) {
     EXPECT_EQ(g_Player1Ship->GetPosition(), D3DXVECTOR2(310, 180));
 }
 
+// Each action alone: held, it moves the ship; released, the ship stops in
+// that frame and stays stopped.
+TEST_F(PlayerControl, ReleasingEachKeyStopsTheShip) {
+    g_Config.UseMouse = 0;
+    const struct {
+        const char* action;
+        D3DXVECTOR2 held;  // after one frame of 0.1 s held, from (300, 200)
+    } cases[] = {
+        {"left", {290, 200}}, {"right", {310, 200}}, {"up", {300, 190}}, {"down", {300, 210}},
+    };
+    for (const auto& c : cases) {
+        g_CommandManager.Clear();
+        Player(1, 0, 300, 200, kFlightPlaying);
+        Key(c.action, "down");
+        m_Game.UpdatePlayer1(0.1f);
+        EXPECT_EQ(g_Player1Ship->GetPosition(), c.held) << c.action;
+        g_CommandManager.Update();
+        Key(c.action, "up");
+        m_Game.UpdatePlayer1(0.1f);
+        EXPECT_EQ(g_Player1Ship->GetPosition(), c.held) << c.action << " released";
+        g_CommandManager.Update();
+        m_Game.UpdatePlayer1(0.1f);
+        EXPECT_EQ(g_Player1Ship->GetPosition(), c.held) << c.action << " after the release";
+        EXPECT_EQ(m_Game.GetPlayer1X(), 0.0f) << c.action;
+        EXPECT_EQ(m_Game.GetPlayer1Y(), 0.0f) << c.action;
+    }
+}
+
 TEST_F(PlayerControl, TheShipStaysOnScreenAndAHugeOneSitsAtTheFarBound) {
     g_Config.UseMouse = 0;
     Player(1, 0, 12, 475, kFlightPlaying);

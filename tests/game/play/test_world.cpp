@@ -238,14 +238,22 @@ TEST_F(World, AfterTheLevelEndedNobodyRespawnsAndTheGameIsNotLost) {
 TEST_F(World, TwoPlayers) {
     g_Config.TwoPlayers = 1;
     // Player 2 still has lives: player 1 without lives does not end the game.
+    // The level screen's fade runs as in a level, so that a game over would
+    // reach its posts.
     g_Player2Lives = 1;
     CreateShip(0, 2, false, false);
-    for (int i = 0; i < 30; ++i) UpdateShips(0.1f);
+    CKShipRenderer* screen = CKShipRenderer::GetInstance();
+    for (int i = 0; i < 30; ++i) {
+        UpdateShips(0.1f);
+        screen->UpdateFade(0.1f);
+    }
     EXPECT_EQ(CountPosted("change_game_mode"), 0u);
+    // Fading from white (1) or clear (2), never to white (0) or white (3).
+    EXPECT_GE(screen->GetFadeState(), 1) << "no fade to white while player 2 plays on";
+    EXPECT_LE(screen->GetFadeState(), 2) << "no fade to white while player 2 plays on";
     // Player 1 lost with no lives while player 2 flies with none: game over,
     // after the fade to white.
     g_Player2Lives = 0;
-    CKShipRenderer* screen = CKShipRenderer::GetInstance();
     for (int i = 0; i < 6; ++i) {
         UpdateShips(0.1f);
         screen->UpdateFade(0.1f);
