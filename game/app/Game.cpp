@@ -133,13 +133,17 @@ HRESULT Game::Frame() {
     g_Music.Update();
     g_CommandManager.Update();
 
-    // A ship spawned in this frame starts flying in with the next one, with
-    // nothing left of what the device said to the ship before it.
+    // A ship spawned in this frame starts flying in with the next one. A
+    // level's start (the flight state set, no ship yet) forgets the last
+    // level's control.
     for (int player = 1; player <= 2; ++player) {
         PlayerState& p = GetPlayerState(player);
         if ((player == 2 && !g_Config.TwoPlayers) || p.flightState != kFlightSpawned) continue;
         p.flightState = kFlightFlyIn;
-        ResetPlayerControl(player);
+        if (p.ship)
+            StartNewShipControl(player);
+        else
+            ResetPlayerControl(player);
     }
     return S_OK;
 }

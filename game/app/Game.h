@@ -61,9 +61,14 @@ public:
     void MovePlayer2ToPoint(int x, int y, float dt);
     // Forgets what the player's device said last: no key held, and the
     // pointer target on the ship (on its landing point while it flies in).
-    // Used when a ship spawns and when the control mode changes, so that
-    // nothing read for an earlier ship or the other device steers it.
+    // Used when the control mode changes and when a level starts, so that
+    // nothing read for the other device or in an earlier level steers it.
     void ResetPlayerControl(int player);
+    // A ship spawned: the keyboard's axes start from rest, as a key may
+    // have been let go while no ship flew; the pointer target stays where
+    // the mouse last pointed in this level and mode, and is the landing
+    // point only when no ship has flown in them yet.
+    void StartNewShipControl(int player);
 
     float GetPlayer1X() const { return m_Player1X; }
     float GetPlayer1Y() const { return m_Player1Y; }
@@ -95,6 +100,9 @@ private:
     CKSpline* m_Splines[kSplineCount] = {};
     int m_Player1SavedType = 0;
     int m_Player2SavedType = 0;
+    // The pointer target of each player is one the mouse aimed in this
+    // level and control mode (player 1 at index 0).
+    bool m_PointerKept[2] = {};
     // The control mode and player count the last frame ran with.
     int32_t m_SeenUseMouse = 1;
     int32_t m_SeenTwoPlayers = 0;

@@ -202,20 +202,32 @@ void Game::ControlPlayer2(float dt) {
     }
 }
 
+namespace {
+// Player 1 steers with the mouse when UseMouse is set, player 2 then with
+// the keyboard.
+bool UsesMouse(int player) { return (player == 2) == (g_Config.UseMouse == 0); }
+}  // namespace
+
 void Game::ResetPlayerControl(int player) {
     float& x = player == 2 ? m_Player2X : m_Player1X;
     float& y = player == 2 ? m_Player2Y : m_Player1Y;
+    bool& kept = m_PointerKept[player == 2 ? 1 : 0];
     x = 0.0f;
     y = 0.0f;
-    // Player 1 steers with the mouse when UseMouse is set, player 2 then
-    // with the keyboard.
-    const bool mouse = (player == 2) == (g_Config.UseMouse == 0);
     const PlayerState& p = GetPlayerState(player);
-    if (!mouse || !p.ship) return;
+    kept = UsesMouse(player) && p.ship;
+    if (!kept) return;
     const D3DXVECTOR2 pos = p.ship->GetPosition();
     const bool arriving = p.flightState == kFlightSpawned || p.flightState == kFlightFlyIn;
     x = arriving ? kArrivalX : pos.x;
     y = pos.y;
+}
+
+void Game::StartNewShipControl(int player) {
+    // Without a "move" the ship keeps approaching the last pointer position,
+    // as the mouse player left it when the ship before was lost.
+    if (UsesMouse(player) && m_PointerKept[player == 2 ? 1 : 0]) return;
+    ResetPlayerControl(player);
 }
 
 void Game::ReadPlayer1Keys() {

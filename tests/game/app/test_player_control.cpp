@@ -280,36 +280,70 @@ protected:
 };
 
 TEST_F(PlayerFrames, ANewShipOrAnotherControlModeStartsFromRest) {
+    enum How { kRespawn, kModeChange, kModeChangeWithoutShip, kLevelStart };
     const struct {
         const char* label;
         int useMouse;      // the mode while the device is read
-        int changeTo;      // the mode after it (the same: a new ship spawns)
+        How how;           // what happens before the device is read again
         D3DXVECTOR2 rest;  // where the ship then stays without input
+        bool toPointer;    // instead, it keeps heading for the last pointer position
     } cases[] = {
-        {"key held when the ship is lost", 0, 0, {200, 160}},
-        {"pointer aimed when the ship is lost", 1, 1, {200, 160}},
-        {"keys, then the mouse", 0, 1, {300, 200}},
-        {"pointer, then the keys", 1, 0, {300, 200}},
+        {"key held when the ship is lost", 0, kRespawn, {200, 160}, false},
+        {"pointer aimed when the ship is lost", 1, kRespawn, {}, true},
+        {"keys, then the mouse", 0, kModeChange, {300, 200}, false},
+        {"pointer, then the keys", 1, kModeChange, {300, 200}, false},
+        {"pointer, the mode changed while no ship flies", 1, kModeChangeWithoutShip, {200, 160}, false},
+        {"pointer aimed in the level before", 1, kLevelStart, {200, 160}, false},
     };
+    const D3DXVECTOR2 pointer(600, 400);
     for (const auto& c : cases) {
         g_Config.UseMouse = c.useMouse;
         g_CommandManager.Clear();
         Player(1, 0, 300, 200, kFlightPlaying);
         Frame({{"right", "down"}, {"down", "down"}}, "600,400");
         ASSERT_GT(g_Player1Ship->GetPosition().x, 300.0f) << c.label;
-        if (c.changeTo != c.useMouse) {
-            // The options, opened from the pause, change the mode.
-            g_Config.UseMouse = c.changeTo;
-            g_Player1Ship->SetPosition(300, 200);
-        } else {
-            // The key is released, or the pointer stays, while no ship
-            // flies; a new one spawns and comes in to land at x 200.
-            SpawnPlayer(1, 1);
+        switch (c.how) {
+            case kModeChange:
+                // The options, opened from the pause, change the mode.
+                g_Config.UseMouse = 1 - c.useMouse;
+                g_Player1Ship->SetPosition(300, 200);
+                break;
+            case kModeChangeWithoutShip:
+                // The ship is lost; the options change the mode and back
+                // before the next one comes.
+                ClearAllShips();
+                g_Config.UseMouse = 1 - c.useMouse;
+                Frame();
+                g_Config.UseMouse = c.useMouse;
+                Frame();
+                SpawnPlayer(1, 1);
+                break;
+            case kLevelStart:
+                // The next level starts without ships; its first one comes.
+                ClearAllShips();
+                g_Player1FlightState = kFlightSpawned;
+                Frame();
+                SpawnPlayer(1, 1);
+                break;
+            case kRespawn:
+                // The key is released, or the pointer stays, while no ship
+                // flies; a new one spawns and comes in to land at x 200.
+                SpawnPlayer(1, 1);
+                break;
         }
         Frame();
-        if (c.changeTo == c.useMouse) Player(1, 0, 200, 160, kFlightPlaying);
+        if (c.how != kModeChange) Player(1, 0, 200, 160, kFlightPlaying);
         for (int i = 0; i < 10; ++i) Frame();
-        EXPECT_EQ(g_Player1Ship->GetPosition(), c.rest) << c.label;
+        const D3DXVECTOR2 pos = g_Player1Ship->GetPosition();
+        if (c.toPointer) {
+            // From the landing point (200, 160) along the way to the pointer.
+            const D3DXVECTOR2 left = pointer - pos;
+            const D3DXVECTOR2 start = pointer - D3DXVECTOR2(200, 160);
+            EXPECT_LT(D3DXVec2Length(&left), 0.9f * D3DXVec2Length(&start)) << c.label;
+            EXPECT_NEAR((pos.y - 160.0f) / (pos.x - 200.0f), 240.0f / 400.0f, 0.01f) << c.label;
+        } else {
+            EXPECT_EQ(pos, c.rest) << c.label;
+        }
     }
 }
 
