@@ -14,6 +14,8 @@ CKMainMenu::~CKMainMenu() = default;
 
 void CKMainMenu::SetVisible(bool visible) {
     CKInterface::SetVisible(visible);
+    // Shown or hidden, the menu has not seen the keyboard since.
+    m_Esc = EscSeen::Unknown;
     if (visible) g_Score = 0;
 }
 
@@ -37,9 +39,22 @@ void CKMainMenu::OnRelease(const std::string& window) {
 }
 
 void CKMainMenu::AfterReleases() {
+    bool down = false, up = false;
     if (std::vector<CommandRecord>* keys = g_CommandManager.GetCommands("keyboard")) {
-        for (size_t i = 0; i < keys->size(); ++i)
-            if ((*keys)[i].name == "esc" && (*keys)[i].param == "up")
-                g_CommandManager.PostCommand("change_game_mode", "exit_game", "", 0);
+        for (const CommandRecord& key : *keys) {
+            if (key.name != "esc") continue;
+            if (key.param == "down") down = true;
+            if (key.param == "up") up = true;
+        }
+    }
+    // The input posts "down" in every frame the key is held and "up" once.
+    if (up) {
+        if (m_Esc == EscSeen::Pressed) g_CommandManager.PostCommand("change_game_mode", "exit_game", "", 0);
+        m_Esc = EscSeen::Up;
+    } else if (down) {
+        const bool pressedHere = m_Esc == EscSeen::Up || m_Esc == EscSeen::Pressed;
+        m_Esc = pressedHere ? EscSeen::Pressed : EscSeen::HeldFromBefore;
+    } else {
+        m_Esc = EscSeen::Up;
     }
 }

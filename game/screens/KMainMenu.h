@@ -12,6 +12,14 @@ public:
 
 protected:
     void OnRelease(const std::string& window) override;
-    // Esc released leaves the game.
+    // Esc released leaves the game, when the menu saw it pressed.
     void AfterReleases() override;
+
+private:
+    // Esc as this menu has seen it. A key already held when the menu came
+    // up was pressed for what was shown before (the level fading out after
+    // "yes", the start-up picture it skipped): its release is no Esc on the
+    // menu.
+    enum class EscSeen { Unknown, Up, Pressed, HeldFromBefore };
+    EscSeen m_Esc = EscSeen::Unknown;
 };

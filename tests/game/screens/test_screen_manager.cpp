@@ -370,6 +370,48 @@ TEST_F(ScreenManager, EscDuringAFadeOfTheLevelDoesNotFreezeIt) {
     EXPECT_TRUE(m_Gi->GetSure()->IsVisible());
 }
 
+// Esc pressed while the level fades out after "yes" (abandon) belongs to
+// the level: released once the main menu shows, it must not quit the game.
+// A press made on the main menu itself still does.
+TEST_F(ScreenManager, EscPressedDuringTheAbandonFadeDoesNotActOnTheMainMenu) {
+    const struct {
+        const char* label;
+        float pressedAfter;  // seconds into the fade to black
+        int heldFrames;      // frames the key is held down
+    } cases[] = {
+        {"tap early", 0.05f, 1},      {"tap nearly black", 0.34f, 1}, {"short press nearly black", 0.34f, 4},
+        {"held into the reveal", 0.34f, 15}, {"held past the reveal", 0.2f, 40},
+    };
+    for (const auto& c : cases) {
+        ToRunningLevel();
+        m_Exit = false;
+        Key("esc", "up");
+        Frame();
+        Release("yes");
+        Frame();
+        ASSERT_TRUE(m_Gi->GetFade()->IsFadingIn()) << c.label;
+        RunFor(c.pressedAfter);
+        for (int i = 0; i < c.heldFrames; ++i) {
+            Key("esc", "down");
+            Frame();
+        }
+        Key("esc", "up");
+        Frame();
+        ASSERT_TRUE(RunUntil([&] { return !m_Gi->IsGameOn() && FadeIdle(); })) << c.label;
+        RunFor(0.5f);
+        EXPECT_FALSE(m_Exit) << c.label;
+        EXPECT_FALSE(m_Gi->GetFade()->IsVisible()) << c.label;
+        EXPECT_EQ(m_Gi->GetCurrentScreen(), static_cast<CKInterface*>(m_Gi->GetMainMenu())) << c.label;
+        EXPECT_FALSE(m_Gi->GetMainMenu()->IsLocked()) << c.label;
+    }
+    Key("esc", "down");
+    Frame();
+    Key("esc", "up");
+    Frame();
+    EXPECT_TRUE(m_Gi->GetFade()->IsFadingIn());
+    EXPECT_TRUE(RunUntil([&] { return m_Exit; }));
+}
+
 TEST_F(ScreenManager, TheHighScoreNameIsTypedAndStored) {
     ToRunningLevel();
     g_Score = 950;
