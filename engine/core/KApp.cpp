@@ -52,12 +52,13 @@ HRESULT CKApp::Init(HINSTANCE instance, const std::string& title) {
     if (FAILED(loader.LoadConfig(kConfigFile))) loader.SaveConfig(kConfigFile);
     loader.ChooseInterfaceFolder();
 
-    const char* failure = CreateDisplay(instance, title);
-    if (failure && (g_Config.ScreenWidth != kDefaultConfig.ScreenWidth ||
-                    g_Config.ScreenHeight != kDefaultConfig.ScreenHeight)) {
+    std::string failure = CreateDisplay(instance, title);
+    // Without a window there is no display to try another size on.
+    if (!failure.empty() && m_hWnd &&
+        (g_Config.ScreenWidth != kDefaultConfig.ScreenWidth || g_Config.ScreenHeight != kDefaultConfig.ScreenHeight)) {
         // A size this display cannot make would stop every later start, as
         // it is written back at exit: the default size gets one more try.
-        Log("%s", failure);
+        Log("%s", failure.c_str());
         Log("Screen size %d x %d failed, trying %d x %d\n", g_Config.ScreenWidth, g_Config.ScreenHeight,
             kDefaultConfig.ScreenWidth, kDefaultConfig.ScreenHeight);
         g_Graphics.Release();
@@ -70,8 +71,8 @@ HRESULT CKApp::Init(HINSTANCE instance, const std::string& title) {
         g_Config.ScreenHeight = kDefaultConfig.ScreenHeight;
         failure = CreateDisplay(instance, title);
     }
-    if (failure) {
-        Log("%s", failure);
+    if (!failure.empty()) {
+        Log("%s", failure.c_str());
         return E_FAIL;
     }
     if (FAILED(m_Input.Init(instance, m_hWnd))) {
@@ -102,10 +103,13 @@ HRESULT CKApp::Init(HINSTANCE instance, const std::string& title) {
     return S_OK;
 }
 
-const char* CKApp::CreateDisplay(HINSTANCE instance, const std::string& title) {
-    if (FAILED(CreateAppWindow(instance, title))) return "Can't create window\n";
+std::string CKApp::CreateDisplay(HINSTANCE instance, const std::string& title) {
+    if (FAILED(CreateAppWindow(instance, title))) {
+        const std::string reason = PlatformGetWindowFailure();
+        return reason.empty() ? "Can't create window\n" : "Can't create window\n" + reason + "\n";
+    }
     if (FAILED(g_Graphics.Init(m_hWnd))) return "Can't init graphics\n";
-    return nullptr;
+    return std::string();
 }
 
 HRESULT CKApp::CreateAppWindow(HINSTANCE instance, const std::string& title) {

@@ -30,9 +30,10 @@ public:
     virtual void Shutdown();
 
     HRESULT CreateAppWindow(HINSTANCE instance, const std::string& title);
-    // The window and the graphics device at the configured size: null, or
-    // the message of the step that failed.
-    const char* CreateDisplay(HINSTANCE instance, const std::string& title);
+    // The window and the graphics device at the configured size: empty, or
+    // the log lines of the step that failed (a window that could not be
+    // made also says why, naming the display it found none on).
+    std::string CreateDisplay(HINSTANCE instance, const std::string& title);
     static LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     HRESULT PumpMessages();
     HRESULT UpdateEntities(float dt);

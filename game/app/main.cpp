@@ -10,9 +10,11 @@ int main() {
     // the mounting reports is kept for it.
     KeepLogUntilReset();
     MountArchives();
+    bool started = false;
     {
         Game game;
-        if (SUCCEEDED(game.Init(nullptr, "Astral Heron"))) {
+        started = SUCCEEDED(game.Init(nullptr, "Astral Heron"));
+        if (started) {
             while (SUCCEEDED(game.Frame())) {
             }
         }
@@ -20,5 +22,7 @@ int main() {
         CoUninitialize();
         // Leaving the scope destroys the game, which writes the settings.
     }
-    return 0;
+    // A start-up that failed (no display, no device, no data) is reported
+    // in the log and on stderr, and to the shell that started the game.
+    return started ? 0 : 1;
 }

@@ -55,6 +55,8 @@ struct WindowState {
     std::map<int, PlatformEventListener> listeners;
     int nextListenerId = 1;
     bool sdlStarted = false;
+    // Why the last CreateWindowExA failed ("" when it did not).
+    std::string windowFailure;
 };
 
 WindowState& State() {
@@ -76,12 +78,50 @@ void KeepLargeBlocksMapped() {
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 }
 
+std::string EnvironmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// SDL falls back to these drivers when it reaches no display server: the
+// game would then run unseen, for as long as nobody kills it. They serve
+// only when asked for by name (SDL_VIDEODRIVER, as tests may).
+bool IsUnseenDriver(const char* driver) {
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+bool DriverAskedFor() {
+    const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return (hint && *hint) || !EnvironmentValue("SDL_VIDEODRIVER").empty();
+}
+
+// The display the environment names, for the reason a window failed.
+std::string DescribeMissingDisplay() {
+    const std::string x = EnvironmentValue("DISPLAY"), wayland = EnvironmentValue("WAYLAND_DISPLAY");
+    if (x.empty() && wayland.empty()) return "No display to show the game on: DISPLAY is not set";
+    std::string named;
+    if (!x.empty()) named = "DISPLAY=" + x;
+    if (!wayland.empty()) named += (named.empty() ? "" : " nor ") + ("WAYLAND_DISPLAY=" + wayland);
+    return "No display to show the game on: can't open " + named;
+}
+
+// Starts SDL's video on a display that can be seen; false (with the reason
+// kept for PlatformGetWindowFailure) when there is none.
 bool EnsureSDL() {
     WindowState& s = State();
     if (s.sdlStarted) return true;
     KeepLargeBlocksMapped();
     const Uint32 wanted = SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS;
-    if (SDL_WasInit(wanted) != wanted && SDL_InitSubSystem(wanted) != 0) return false;
+    if (SDL_WasInit(wanted) != wanted && SDL_InitSubSystem(wanted) != 0) {
+        const std::string sdl = std::string("SDL: ") + SDL_GetError();
+        s.windowFailure = DriverAskedFor() ? sdl : DescribeMissingDisplay() + " (" + sdl + ")";
+        return false;
+    }
+    if (IsUnseenDriver(SDL_GetCurrentVideoDriver()) && !DriverAskedFor()) {
+        s.windowFailure = DescribeMissingDisplay();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
     s.sdlStarted = true;
     return true;
 }
@@ -393,6 +433,7 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
                      int x, int y, int width, int height, HWND parent, void* menu,
                      HINSTANCE instance, void* param) {
     WindowState& s = State();
+    s.windowFailure.clear();
     if (!className || reinterpret_cast<uintptr_t>(className) < 0x10000) return nullptr;
     auto cls = s.classes.find(className);
     if (cls == s.classes.end()) return nullptr;
@@ -426,7 +467,10 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
         sdl = SDL_CreateWindow(utf8Title.c_str(), px, py, width, height,
                                flags & ~Uint32(SDL_WINDOW_FULLSCREEN));
     }
-    if (!sdl) return nullptr;
+    if (!sdl) {
+        s.windowFailure = std::string("SDL: ") + SDL_GetError();
+        return nullptr;
+    }
 
     auto* w = new WindowRecord;
     w->sdl = sdl;
@@ -579,6 +623,8 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
     rect->bottom = height;
     return TRUE;
 }
+
+std::string PlatformGetWindowFailure() { return State().windowFailure; }
 
 SDL_Window* PlatformGetSDLWindow(HWND hwnd) {
     WindowRecord* w = FindWindow(hwnd);

@@ -141,6 +141,11 @@ BOOL IsCharAlphaNumericA(char ch);
 // ---- reach the window that CreateWindowExA made.
 struct SDL_Window;
 SDL_Window* PlatformGetSDLWindow(HWND hwnd);
+// Why the last CreateWindowExA failed, as one line without its end ("" when
+// it succeeded or failed on its arguments): no display to be seen (DISPLAY
+// unset or naming no server; SDL's offscreen and dummy drivers count only
+// when SDL_VIDEODRIVER asks for them), or SDL's own reason.
+std::string PlatformGetWindowFailure();
 // Whether the window is the foreground window as far as the message pump
 // has seen: true from its creation when it is visible, then following the
 // focus (the input devices acquire only for an active window).
