@@ -2,9 +2,11 @@
 //
 // Each device listens to the SDL events that the message pump takes (the
 // pump offers every event to the listeners first): the mouse sums motion
-// and wheel between reads and follows its buttons; both devices drop their
-// acquisition when their window loses the focus and answer the next read
-// with DIERR_INPUTLOST, as DirectInput does for foreground devices.
+// and wheel between reads and follows its buttons; a key or button pressed
+// and released again between two reads reads as held once, so a tap during
+// a long frame is not lost; both devices drop their acquisition when their
+// window loses the focus and answer the next read with DIERR_INPUTLOST, as
+// DirectInput does for foreground devices.
 //
 // A pointer that reports absolute positions (a warp of the pointer, a
 // tablet, a touch screen, the pointer of a virtual machine or a remote
@@ -12,13 +14,17 @@
 // only moves the system pointer. The mouse therefore also reads the system
 // pointer at each read and, when no relative motion came since the last
 // one, reports how far the pointer went, as DirectInput turns absolute
-// pointer input into relative motion.
+// pointer input into relative motion. The same reading tells which buttons
+// are held, which the events alone get wrong once a release went to
+// another window.
 #include "platform/input/DInput8.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <bitset>
 #include <climits>
+#include <cstring>
 #include <set>
 
 #include "platform/input/SystemPointer.h"
@@ -132,6 +138,9 @@ EventObject* AsEvent(HANDLE h) {
     return Events().count(e) ? e : nullptr;
 }
 
+// The buttons the system pointer reports: all but the side button.
+constexpr unsigned kPointerButtons = kPointerLeft | kPointerRight | kPointerMiddle;
+
 LONG Saturate(long long v) {
     return static_cast<LONG>(std::clamp<long long>(v, LONG_MIN, LONG_MAX));
 }
@@ -216,9 +225,17 @@ public:
         m_DX = m_DY = m_DZ = 0;
         m_FracX = m_FracY = 0.0f;
         m_PressedSinceRead = 0;
+        m_KeysPressedSinceRead.reset();
         if (m_Kind == Kind::Mouse && m_Exclusive) SDL_SetRelativeMouseMode(SDL_TRUE);
-        // Where the pointer is once captured: nothing moved it yet.
-        if (m_Kind == Kind::Mouse) m_HavePointer = QueryPointer(&m_PointerX, &m_PointerY);
+        if (m_Kind == Kind::Mouse) {
+            // Where the pointer is once captured: nothing moved it yet. What
+            // the events said of the buttons before the focus came back may
+            // be stale: a button let go over another window sent no release
+            // here. The pointer knows what is held; without it, nothing is.
+            unsigned held = 0;
+            m_HavePointer = QueryPointer(&m_PointerX, &m_PointerY, &held);
+            m_Buttons = held;
+        }
         m_RelativeSinceRead = false;
         return DI_OK;
     }
@@ -236,7 +253,9 @@ public:
         // The pointer is read before the events are taken, so that the
         // relative motion that moved it is among them.
         int pointerX = 0, pointerY = 0;
-        const bool pointer = m_Kind == Kind::Mouse && m_Acquired && QueryPointer(&pointerX, &pointerY);
+        unsigned pointerButtons = 0;
+        const bool pointer =
+            m_Kind == Kind::Mouse && m_Acquired && QueryPointer(&pointerX, &pointerY, &pointerButtons);
         PlatformPumpEvents();
         if (m_Acquired && m_Foreground && m_Window && !PlatformIsWindowActive(m_Window)) Lose();
         if (m_Lost) {
@@ -247,7 +266,14 @@ public:
         if (m_Kind == Kind::Keyboard) {
             ReadKeyboard(static_cast<BYTE*>(data));
         } else {
-            if (pointer) FollowPointer(pointerX, pointerY);
+            if (pointer) {
+                FollowPointer(pointerX, pointerY);
+                // The X server's buttons, not SDL's events, say what is held
+                // (the side button, which it does not report, excepted): SDL
+                // keeps a button down whose release went to another window,
+                // and then drops the next press of it as a repeat.
+                m_Buttons = (m_Buttons & ~kPointerButtons) | pointerButtons;
+            }
             ReadMouse(static_cast<DIMOUSESTATE*>(data));
         }
         return DI_OK;
@@ -306,7 +332,13 @@ private:
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (m_Kind == Kind::Keyboard && m_Acquired) Signal();
+            if (m_Kind == Kind::Keyboard && m_Acquired) {
+                if (e.type == SDL_KEYDOWN) {
+                    if (const BYTE code = PlatformKeyCodeFromScancode(e.key.keysym.scancode))
+                        m_KeysPressedSinceRead.set(code);
+                }
+                Signal();
+            }
             break;
         default: break;
         }
@@ -336,9 +368,9 @@ private:
         Signal();
     }
 
-    bool QueryPointer(int* x, int* y) const {
+    bool QueryPointer(int* x, int* y, unsigned* buttons = nullptr) const {
         SDL_Window* window = m_Window ? PlatformGetSDLWindow(m_Window) : nullptr;
-        return window && PlatformQuerySystemPointer(window, x, y);
+        return window && PlatformQuerySystemPointer(window, x, y, buttons);
     }
 
     // The system pointer at this read, as read before the events were
@@ -362,8 +394,13 @@ private:
         m_HavePointer = true;
     }
 
-    void ReadKeyboard(BYTE* keys) const {
+    void ReadKeyboard(BYTE* keys) {
         std::memset(keys, 0, 256);
+        // A key pressed and released again before this read (a tap while a
+        // frame took long) still reads as held once, as a click does.
+        for (int code = 0; code < 256; ++code)
+            if (m_KeysPressedSinceRead.test(code)) keys[code] = 0x80;
+        m_KeysPressedSinceRead.reset();
         int count = 0;
         const Uint8* state = SDL_GetKeyboardState(&count);
         if (!state) return;
@@ -415,6 +452,7 @@ private:
     bool m_RelativeSinceRead = false;
     unsigned m_Buttons = 0;
     unsigned m_PressedSinceRead = 0;  // buttons that went down since the last read
+    std::bitset<256> m_KeysPressedSinceRead;  // key codes that went down since the last read
 };
 
 class SdlDirectInput final : public RefCounted<IDirectInput8A> {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <X11/Xlib.h>
 
 #include <vector>
 
@@ -207,6 +208,81 @@ TEST_F(DInput8Display, AClickReleasedBeforeTheReadStillReadsAsHeldOnce) {
     SDL_Delay(300);
     EXPECT_EQ(ReadMouse().rgbButtons[0], 0x80);
     EXPECT_EQ(ReadMouse().rgbButtons[0], 0);
+}
+
+TEST_F(DInput8Display, AKeyTappedBetweenTwoReadsStillReadsAsHeldOnce) {
+    BYTE keys[256];
+    ASSERT_EQ(m_Keyboard->GetDeviceState(sizeof(keys), keys), DI_OK);
+    bool released = false;
+    const int listener = PlatformAddEventListener([&](const void* e) {
+        const SDL_Event& event = *static_cast<const SDL_Event*>(e);
+        if (event.type == SDL_KEYUP && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) released = true;
+    });
+    // Press and release reach the window with no read between them.
+    ASSERT_TRUE(xtest::Xdotool("key Escape"));
+    EXPECT_TRUE(xtest::WaitFor([] { PlatformPumpEvents(); }, [&] { return released; }));
+    PlatformRemoveEventListener(listener);
+    ASSERT_EQ(m_Keyboard->GetDeviceState(sizeof(keys), keys), DI_OK);
+    EXPECT_EQ(keys[0x01], 0x80);
+    ASSERT_EQ(m_Keyboard->GetDeviceState(sizeof(keys), keys), DI_OK);
+    EXPECT_EQ(keys[0x01], 0);
+}
+
+// A window of another program: its own connection to the X server, so that
+// what it is sent never reaches SDL.
+class ForeignWindow {
+public:
+    ForeignWindow() {
+        m_Display = XOpenDisplay(nullptr);
+        if (!m_Display) return;
+        m_Window = XCreateSimpleWindow(m_Display, DefaultRootWindow(m_Display), 0, 0, 200, 200, 0, 0, 0);
+        XSelectInput(m_Display, m_Window, ButtonPressMask | ButtonReleaseMask | StructureNotifyMask);
+        XMapRaised(m_Display, m_Window);
+        XSync(m_Display, False);
+    }
+    ~ForeignWindow() {
+        if (!m_Display) return;
+        if (m_Window) XDestroyWindow(m_Display, m_Window);
+        XCloseDisplay(m_Display);
+    }
+    bool Viewable() const {
+        XWindowAttributes a{};
+        return m_Display && m_Window && XGetWindowAttributes(m_Display, m_Window, &a) && a.map_state == IsViewable;
+    }
+    // The pointer over it and the keyboard focus to it.
+    bool Focus() const {
+        const std::string id = std::to_string(m_Window);
+        return xtest::Xdotool("mousemove --window " + id + " 20 20") && xtest::Xdotool("windowfocus --sync " + id);
+    }
+
+private:
+    Display* m_Display = nullptr;
+    ::Window m_Window = 0;
+};
+
+// A button let go over another program's window while the game has no
+// focus sends the game no release: once the focus is back the button must
+// not read as held, and the next press must read as one.
+TEST_F(DInput8Display, AButtonReleasedWhileAnotherProgramHasTheFocusIsNotStuck) {
+    ForeignWindow other;
+    ASSERT_TRUE(xtest::WaitFor([] {}, [&] { return other.Viewable(); }));
+    ASSERT_TRUE(xtest::Xdotool("mousedown 1"));
+    ASSERT_TRUE(xtest::WaitFor([] {}, [&] { return ReadMouse().rgbButtons[0] == 0x80; }));
+    ASSERT_TRUE(other.Focus());
+    HRESULT hr = DI_OK;
+    ASSERT_TRUE(xtest::WaitFor([] {}, [&] {
+        ReadMouse(&hr);
+        return hr == DIERR_INPUTLOST;
+    }));
+    ASSERT_TRUE(xtest::Xdotool("mouseup 1"));
+    ASSERT_TRUE(xtest::Focus(PlatformGetSDLWindow(m_Window)));
+    ASSERT_TRUE(xtest::WaitFor([] {}, [&] { return m_Mouse->Acquire() == DI_OK; }));
+    EXPECT_EQ(ReadMouse(&hr).rgbButtons[0], 0);
+    EXPECT_EQ(hr, DI_OK);
+    ASSERT_TRUE(xtest::Xdotool("mousedown 1"));
+    EXPECT_TRUE(xtest::WaitFor([] {}, [&] { return ReadMouse().rgbButtons[0] == 0x80; }));
+    ASSERT_TRUE(xtest::Xdotool("mouseup 1"));
+    EXPECT_TRUE(xtest::WaitFor([] {}, [&] { return ReadMouse().rgbButtons[0] == 0; }));
 }
 
 TEST_F(DInput8Display, FocusLossLosesInputUntilReacquired) {
