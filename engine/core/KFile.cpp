@@ -23,6 +23,18 @@ bool ReadWhole(FILE* f, std::vector<uint8_t>& data) {
     if (end > 0 && std::fread(data.data(), 1, data.size(), f) != data.size()) return false;
     return true;
 }
+
+// The first archive entry of a path, in the archives' order.
+const ArchiveEntry* FindPacked(const std::string& path) {
+    // Archive keys use "\" between folders.
+    std::string key = path;
+    std::replace(key.begin(), key.end(), '/', '\\');
+    for (const GameArchive& archive : g_Archives) {
+        auto it = archive.files.find(key);
+        if (it != archive.files.end()) return &it->second;
+    }
+    return nullptr;
+}
 }  // namespace
 
 // ------------------------------------------------------------ CKFileReader
@@ -54,6 +66,24 @@ HRESULT CKFileReader::Load() {
         return S_OK;
     }
     return LoadPacked();
+}
+
+bool CKFileReader::QuerySize(uint64_t* size) const {
+    if (!size) return false;
+    *size = 0;
+    if (FILE* f = PlatformOpenFile(m_Path.c_str(), "rb")) {
+        // The end's offset is the size; nothing is read.
+        bool ok = std::fseek(f, 0, SEEK_END) == 0;
+        long end = ok ? std::ftell(f) : -1;
+        std::fclose(f);
+        if (end < 0) return false;
+        *size = static_cast<uint64_t>(end);
+        return true;
+    }
+    const ArchiveEntry* entry = FindPacked(m_Path);
+    if (!entry) return false;
+    *size = entry->size;
+    return true;
 }
 
 HRESULT CKFileReader::LoadPacked() {

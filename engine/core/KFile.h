@@ -16,6 +16,10 @@ public:
     HRESULT Load();
     // Load from the mounted archives only, ignoring loose files.
     HRESULT LoadPacked();
+    // The number of bytes Load would read, found without reading them: the
+    // loose file's size, else that of the first archive entry of the name.
+    // False when there is neither.
+    bool QuerySize(uint64_t* size) const;
     // Takes a copy of bytes already in memory as the file's data (tests,
     // tools); the scrambled flag is not applied.
     void LoadFromMemory(const void* data, size_t size);

@@ -6,7 +6,17 @@
 
 namespace {
 const char* const kVideo = "video";
-}
+
+// The most bytes a picture file can spend on one texel: four 32-bit float
+// channels (A32B32G32R32F), the widest texel Direct3D 9 has. A PFM spends
+// 12, a 16-bit PNG or PNM at most 8, everything else less.
+constexpr uint64_t kMostBytesPerTexel = 16;
+// Besides its texels a file holds its smaller mip levels (a third more at
+// most), headers and metadata: twice the texels is room for all of it.
+constexpr uint64_t kFileRoomPerTexelBytes = 2;
+
+std::string TexturePath(const std::string& name) { return std::string("Data") + "\\" + "Textures" + "\\" + name; }
+}  // namespace
 
 CKTextureManager::CKTextureManager(IDirect3DDevice9* device) : m_pDevice(device) {
     // The name is reserved for the video player's texture. Until it is
@@ -33,22 +43,34 @@ CKTextureManager::~CKTextureManager() {
     }
 }
 
+bool CKTextureManager::FitsTheDevice(const CKFileReader& file, uint64_t faces) const {
+    uint64_t size = 0;
+    D3DCAPS9 caps{};
+    // No file to measure: reading it says why.
+    if (!file.QuerySize(&size) || FAILED(m_pDevice->GetDeviceCaps(&caps))) return true;
+    // A larger file would be read whole (gigabytes of it, every time it was
+    // asked for) only to be refused by the decoder.
+    const uint64_t largest = static_cast<uint64_t>(caps.MaxTextureWidth) * caps.MaxTextureHeight *
+                             kMostBytesPerTexel * kFileRoomPerTexelBytes * faces;
+    return size <= largest;
+}
+
 IDirect3DTexture9* CKTextureManager::GetTexture(const std::string& name) {
     auto it = m_Textures.find(name);
     if (it != m_Textures.end() && (it->second || name == kVideo)) return it->second;
-    std::string path = std::string("Data") + "\\" + "Textures" + "\\" + name;
+    if (m_FailedTextures.count(name)) return nullptr;
+    const std::string path = TexturePath(name);
     CKFileReader reader(path, false);
     IDirect3DTexture9* texture = nullptr;
-    HRESULT hr = m_pDevice ? reader.Load() : E_FAIL;
-    if (SUCCEEDED(hr) && reader.GetSize() > 0) {
+    HRESULT hr = E_FAIL;
+    if (m_pDevice && FitsTheDevice(reader, 1) && SUCCEEDED(reader.Load()) && reader.GetSize() > 0) {
         hr = D3DXCreateTextureFromFileInMemoryEx(m_pDevice, reader.GetData(), reader.GetSize(), D3DX_DEFAULT,
                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
-    } else {
-        hr = E_FAIL;
     }
     if (FAILED(hr) || !texture) {
-        if (FirstFailure(name)) Log("can't load \"%s\" texture\n", path.c_str());
+        m_FailedTextures.insert(name);
+        Log("can't load \"%s\" texture\n", path.c_str());
         return nullptr;
     }
     m_Textures[name] = texture;
@@ -58,11 +80,15 @@ IDirect3DTexture9* CKTextureManager::GetTexture(const std::string& name) {
 IDirect3DCubeTexture9* CKTextureManager::GetCubeTexture(const std::string& name) {
     auto it = m_CubeTextures.find(name);
     if (it != m_CubeTextures.end() && it->second) return it->second;
-    std::string path = std::string("Data") + "\\" + "Textures" + "\\" + name;
+    if (m_FailedCubeTextures.count(name)) return nullptr;
+    const std::string path = TexturePath(name);
     IDirect3DCubeTexture9* texture = nullptr;
-    HRESULT hr = m_pDevice ? D3DXCreateCubeTextureFromFileA(m_pDevice, path.c_str(), &texture) : E_FAIL;
+    HRESULT hr = E_FAIL;
+    if (m_pDevice && FitsTheDevice(CKFileReader(path, false), 6))
+        hr = D3DXCreateCubeTextureFromFileA(m_pDevice, path.c_str(), &texture);
     if (FAILED(hr) || !texture) {
-        if (FirstFailure("cube:" + name)) Log("can't load \"%s\" texture\n", path.c_str());
+        m_FailedCubeTextures.insert(name);
+        Log("can't load \"%s\" texture\n", path.c_str());
         return nullptr;
     }
     m_CubeTextures[name] = texture;

@@ -2,10 +2,13 @@
 // keeps it until shutdown. The name "video" is reserved for the texture the
 // video player registers.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 #include "platform/graphics/D3D9.h"
+
+class CKFileReader;
 
 class CKTextureManager {
 public:
@@ -13,8 +16,11 @@ public:
     virtual ~CKTextureManager();
 
     // The cached texture, loaded from "Data\Textures\<name>" on first use;
-    // null when it cannot be loaded (logged on every such request). "video"
-    // yields null until the video player has registered its texture.
+    // null when it cannot be loaded. A name that failed is logged once and
+    // not tried again for the rest of the run: the renderer asks for every
+    // batch's texture every frame, and a missing or damaged picture read
+    // and decoded again each time would stall every frame. "video" yields
+    // null until the video player has registered its texture.
     IDirect3DTexture9* GetTexture(const std::string& name);
     IDirect3DCubeTexture9* GetCubeTexture(const std::string& name);
     // Makes texture the "video" entry; the previous one is not released
@@ -26,11 +32,12 @@ public:
     size_t GetCubeTextureCount() const { return m_CubeTextures.size(); }
 
 private:
-    // True the first time a name fails: each missing texture is logged
-    // once per run, though every request tries it again.
-    bool FirstFailure(const std::string& name) { return m_Failed.insert(name).second; }
+    // Whether the file of a texture (faces pictures of the device's largest
+    // size, one or six) may be read whole, found from its size alone.
+    bool FitsTheDevice(const CKFileReader& file, uint64_t faces) const;
 
-    std::set<std::string> m_Failed;
+    std::set<std::string> m_FailedTextures;
+    std::set<std::string> m_FailedCubeTextures;
     std::map<std::string, IDirect3DTexture9*> m_Textures;
     std::map<std::string, IDirect3DCubeTexture9*> m_CubeTextures;
     IDirect3DDevice9* m_pDevice;

@@ -318,6 +318,14 @@ struct D3DLIGHT9 {
     float Phi;
 };
 
+// What a device can do: the fields this layer fills.
+struct D3DCAPS9 {
+    D3DDEVTYPE DeviceType;
+    UINT AdapterOrdinal;
+    DWORD MaxTextureWidth;
+    DWORD MaxTextureHeight;
+};
+
 struct RECT;      // platform/system/Win32Window.h
 struct RGNDATA;   // never used: dirty regions are not supported
 
@@ -400,6 +408,7 @@ class IDirect3DDevice9 : public IUnknown {
 public:
     virtual HRESULT TestCooperativeLevel() = 0;
     virtual HRESULT GetDirect3D(IDirect3D9** d3d) = 0;
+    virtual HRESULT GetDeviceCaps(D3DCAPS9* caps) = 0;
     // Lets managed textures give up their pixels; each makes them again when
     // next drawn or locked.
     virtual HRESULT EvictManagedResources() = 0;

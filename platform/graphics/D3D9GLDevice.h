@@ -31,6 +31,7 @@ public:
         for (GLTexture* t : sourced) t->Evict();
         return S_OK;
     }
+    HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
     HRESULT GetDirect3D(IDirect3D9** d3d) override {
         if (!d3d) return D3DERR_INVALIDCALL;
         m_D3D->AddRef();

@@ -4,6 +4,7 @@
 
 #include "platform/graphics/D3D9FixedFunction.h"
 #include "platform/graphics/D3D9GLDevice.h"
+#include "platform/graphics/TextureImage.h"
 #include "platform/system/Win32File.h"
 #include "platform/system/Win32Window.h"
 
@@ -413,6 +414,15 @@ GLuint GLPixelShader::Variant(bool alphaTest) {
 }
 
 // ---- Creation by the device -------------------------------------------------------------
+HRESULT GLDevice::GetDeviceCaps(D3DCAPS9* caps) {
+    if (!caps) return D3DERR_INVALIDCALL;
+    // The largest texture promised is the largest picture D3DX makes one
+    // of (its decoders refuse larger sides); CreateTexture itself takes
+    // more, for targets of the back buffer's size.
+    *caps = D3DCAPS9{D3DDEVTYPE_HAL, 0, (DWORD)kMaxImageSide, (DWORD)kMaxImageSide};
+    return S_OK;
+}
+
 HRESULT GLDevice::CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                       IDirect3DTexture9** texture, HANDLE* shared) {
     if (shared) return D3DERR_INVALIDCALL;

@@ -185,6 +185,38 @@ TEST_F(FileTest, FolderIsNotALooseFile) {
     EXPECT_EQ(r.GetSize(), 6u);
 }
 
+// The size a Load would read, found without reading: the same file Load
+// would pick (loose first, a folder never), or none.
+TEST_F(FileTest, SizeQueryAnswersForTheFileLoadWouldRead) {
+    WriteBytes("data/game1.dat", Build(Folder("data", {File("both.txt", "packed!"), File("packed.txt", "12345"),
+                                                       File("sub.txt", "in a folder's place")})));
+    ASSERT_EQ(MountArchives(), S_OK);
+    WriteBytes("data/both.txt", Bytes("loose"));
+    WriteBytes("data/loose.txt", Bytes("abc"));
+    WriteBytes("data/empty.txt", {});
+    fs::create_directories("data/sub.txt");
+    struct Case {
+        const char* path;
+        bool found;
+        uint64_t size;
+    } cases[] = {
+        {"data\\loose.txt", true, 3},   {"DATA\\BOTH.TXT", true, 5},  {"data\\packed.txt", true, 5},
+        {"data/packed.txt", true, 5},   {"data\\empty.txt", true, 0}, {"data\\sub.txt", true, 19},
+        {"data\\nothing.txt", false, 0},
+    };
+    for (const Case& c : cases) {
+        CKFileReader r(c.path, false);
+        uint64_t size = 99;
+        EXPECT_EQ(c.found, r.QuerySize(&size)) << c.path;
+        EXPECT_EQ(c.size, size) << c.path;
+        if (c.found) {
+            ASSERT_EQ(r.Load(), S_OK) << c.path;
+            EXPECT_EQ(c.size, r.GetSize()) << c.path;
+        }
+    }
+    EXPECT_EQ(ReadText("quillmar.log"), "");
+}
+
 TEST_F(FileTest, SearcherListsFilesAndFolders) {
     WriteBytes("data/b.txt", Bytes("b"));
     WriteBytes("data/A.TXT", Bytes("a"));

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/core/KArchive.h"
 #include "engine/core/KConfig.h"
 #include "engine/core/KLog.h"
 #include "engine/graphics/K3DObject.h"
@@ -16,6 +18,7 @@
 #include "engine/graphics/KGraphics.h"
 #include "engine/graphics/KTextureManager.h"
 #include "engine/ui/KWindow.h"
+#include "tests/engine/core/ArchiveBuilder.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
 #include "tests/platform/graphics/FakeD3D9.h"
 #include "tests/TestDir.h"
@@ -536,21 +539,95 @@ TEST_F(GraphicsFake, TexturesLoadOnceByExactName) {
     EXPECT_EQ(4u, desc.Width);
 }
 
-TEST_F(GraphicsFake, MissingTextureIsLoggedOnceAndRetriedEveryTime) {
+// Bytes this process has read through system calls so far.
+uint64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+TEST_F(GraphicsFake, AFailedTextureIsReadAndLoggedOnceForTheRun) {
     ASSERT_EQ(S_OK, g_Graphics.Init(nullptr));
     CKTextureManager* textures = g_Graphics.GetTextureManager();
-    EXPECT_EQ(nullptr, textures->GetTexture("gone.tga"));
-    EXPECT_EQ(nullptr, textures->GetTexture("gone.tga"));
-    EXPECT_EQ(nullptr, textures->GetTexture(""));
-    WriteFile("data/textures/broken.png", "not an image");
-    EXPECT_EQ(nullptr, textures->GetTexture("broken.png"));
-    std::string log = ReadLog();
-    EXPECT_EQ(1u, CountOf(log, "can't load \"Data\\Textures\\gone.tga\" texture\n"));
-    EXPECT_EQ(1u, CountOf(log, "can't load \"Data\\Textures\\\" texture\n"));
-    EXPECT_EQ(1u, CountOf(log, "can't load \"Data\\Textures\\broken.png\" texture\n"));
+    const std::string damagedPng = "\x89PNG\r\n\x1a\n" + std::string(4000, '\x5a');
+    struct Case {
+        const char* label;
+        std::string name;
+        const char* file;  // null: no file
+        std::string bytes;
+    } cases[] = {
+        {"missing", "gone.tga", nullptr, ""},
+        {"empty name", "", nullptr, ""},
+        {"not a picture", "broken.png", "data/textures/broken.png", "not an image"},
+        {"damaged PNG", "damaged.png", "data/textures/damaged.png", damagedPng},
+    };
+    for (const Case& c : cases) {
+        if (c.file) WriteFile(c.file, c.bytes);
+        const int created = W().texturesCreated;
+        const uint64_t before = BytesRead();
+        for (int i = 0; i < 100; i++) EXPECT_EQ(nullptr, textures->GetTexture(c.name)) << c.label;
+        // Read once: its bytes, not a hundred times its bytes.
+        EXPECT_LT(BytesRead() - before, 2 * c.bytes.size() + 4096) << c.label;
+        EXPECT_EQ(created, W().texturesCreated) << c.label;
+        const std::string line = "can't load \"Data\\Textures\\" + c.name + "\" texture\n";
+        EXPECT_EQ(1u, CountOf(ReadLog(), line)) << c.label;
+        // A good picture put there later is not seen: the name is not tried again.
+        if (!c.name.empty()) WriteFile("data/textures/" + c.name, gfxtest::SolidTga(2, 2, 0xFFFFFFFF));
+        EXPECT_EQ(nullptr, textures->GetTexture(c.name)) << c.label;
+    }
     EXPECT_EQ(1u, textures->GetTextureCount());
-    WriteFile("data/textures/gone.tga", gfxtest::SolidTga(2, 2, 0xFFFFFFFF));
-    EXPECT_NE(nullptr, textures->GetTexture("gone.tga"));
+    // Cube maps remember their failures the same way.
+    for (int i = 0; i < 100; i++) EXPECT_EQ(nullptr, textures->GetCubeTexture("sky.dds"));
+    WriteFile("data/textures/sky.dds", gfxtest::SolidTga(6, 1, 0xFFFFFFFF));
+    EXPECT_EQ(nullptr, textures->GetCubeTexture("sky.dds"));
+    EXPECT_EQ(1u, CountOf(ReadLog(), "can't load \"Data\\Textures\\sky.dds\" texture\n"));
+    EXPECT_EQ(0u, textures->GetCubeTextureCount());
+}
+
+// A file larger than any picture of the device's largest texture size is
+// refused from its size alone, loose or in an archive: its bytes are not
+// read (a sparse file of gigabytes costs no disk here).
+TEST_F(GraphicsFake, ATextureFileLargerThanTheDeviceCanHoldIsRefusedUnread) {
+    ASSERT_EQ(S_OK, g_Graphics.Init(nullptr));
+    CKTextureManager* textures = g_Graphics.GetTextureManager();
+    WriteFile("data/textures/huge.png", "\x89PNG\r\n\x1a\n");
+    fs::resize_file("data/textures/huge.png", 2ull << 30);
+    uint64_t before = BytesRead();
+    EXPECT_EQ(nullptr, textures->GetTexture("huge.png"));
+    EXPECT_LT(BytesRead() - before, 1u << 20);
+    EXPECT_EQ(1u, CountOf(ReadLog(), "can't load \"Data\\Textures\\huge.png\" texture\n"));
+
+    // With 16 x 16 textures at most the largest file is 16 x 16 texels of
+    // 16 bytes, twice over: 8192 bytes.
+    W().maxTextureSide = 16;
+    std::string atTheBound = gfxtest::SolidTga(4, 4, 0xFFFFFFFF);
+    atTheBound.resize(8192, '\0');
+    const std::string overIt = atTheBound + '\0';
+    WriteFile("data/textures/loose_fits.tga", atTheBound);
+    WriteFile("data/textures/loose_over.tga", overIt);
+    testarchive::WriteBytes(
+        "data/game1.dat",
+        testarchive::Build(testarchive::Folder(
+            "data", {testarchive::Folder("textures", {testarchive::File("packed_fits.tga", atTheBound),
+                                                      testarchive::File("packed_over.tga", overIt)})})));
+    ASSERT_EQ(S_OK, MountArchives());
+    struct Case {
+        const char* name;
+        bool loads;
+    } cases[] = {{"loose_fits.tga", true}, {"loose_over.tga", false}, {"packed_fits.tga", true},
+                 {"packed_over.tga", false}};
+    for (const Case& c : cases) {
+        before = BytesRead();
+        EXPECT_EQ(c.loads, textures->GetTexture(c.name) != nullptr) << c.name;
+        if (c.loads)
+            EXPECT_GE(BytesRead() - before, atTheBound.size()) << c.name;
+        else
+            EXPECT_LT(BytesRead() - before, atTheBound.size()) << c.name;
+    }
+    UnmountArchives();
 }
 
 TEST_F(GraphicsFake, DestructorCountsTheVideoEntry) {

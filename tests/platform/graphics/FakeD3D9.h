@@ -23,6 +23,7 @@ struct World {
     bool recording = true;  // off: the device only keeps state (benchmarks)
     int liveObjects = 0;
     int texturesCreated = 0;
+    DWORD maxTextureSide = 4096;  // what GetDeviceCaps reports
     D3DPRESENT_PARAMETERS lastParams{};
     bool Fails(const char* name) const { return failing.count(name) != 0; }
     void Record(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
@@ -201,6 +202,11 @@ public:
 
     HRESULT TestCooperativeLevel() override { return S_OK; }
     HRESULT GetDirect3D(IDirect3D9**) override { return E_NOTIMPL; }
+    HRESULT GetDeviceCaps(D3DCAPS9* caps) override {
+        if (!caps) return D3DERR_INVALIDCALL;
+        *caps = D3DCAPS9{D3DDEVTYPE_HAL, 0, W().maxTextureSide, W().maxTextureSide};
+        return S_OK;
+    }
     HRESULT EvictManagedResources() override {
         W().Record("EvictManagedResources");
         return S_OK;
