@@ -471,14 +471,16 @@ private:
     // from a file and not set for drawing for a whole period give up their
     // pixels too: the part of the game just left may still draw some for a
     // moment (the loading screen over a level's start draws the menus'
-    // pictures). They are decoded again when next drawn, to the same
-    // pixels. While a part of the game goes on (a level, a pause), nothing
-    // is evicted behind its back, so a picture it draws now and then is
-    // never decoded again in the middle of play.
+    // pictures); those that were on screen at the eviction are looked at
+    // every quarter second. They are decoded again when next drawn, to the
+    // same pixels. While a part of the game goes on (a level, a pause),
+    // nothing is evicted behind its back, so a picture it draws now and
+    // then is never decoded again in the middle of play.
     void ArmIdleSweeps();
     void GiveUpIdlePictures();
-    Uint64 m_IdleSweepTicks = 0;
-    unsigned m_IdleSweepScene = 0;
+    void GiveUpPicturesIdleSince(unsigned scene, bool leftBehindOnly);
+    Uint64 m_IdleSweepTicks = 0, m_LeftBehindSweepTicks = 0;
+    unsigned m_IdleSweepScene = 0, m_LeftBehindSweepScene = 0;
     int m_IdleSweepsLeft = 0;
     D3DVIEWPORT9 m_Viewport{};
 

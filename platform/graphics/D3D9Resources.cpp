@@ -130,32 +130,50 @@ namespace {
 // whole period gives its pixels up at the next look.
 constexpr Uint64 kIdleSweepMs = 2000;
 constexpr int kIdleSweeps = 3;
+// Pictures that were on screen when the eviction came (the loading screen
+// drawing over a level's start) are looked at more often: once the part
+// of the game that drew them is gone they are not wanted again soon, and
+// held beside the next part's pictures they make the memory's peak.
+constexpr Uint64 kLeftBehindSweepMs = 250;
 }  // namespace
 
 void GLDevice::ArmIdleSweeps() {
     m_IdleSweepsLeft = kIdleSweeps;
-    m_IdleSweepTicks = SDL_GetTicks64();
-    m_IdleSweepScene = m_Scenes;
+    m_IdleSweepTicks = m_LeftBehindSweepTicks = SDL_GetTicks64();
+    m_IdleSweepScene = m_LeftBehindSweepScene = m_Scenes;
+    for (GLTexture* t : m_Ctx->sourced) t->leftBehind = t->lastSetScene != 0 && t->lastSetScene + 1 >= m_Scenes;
 }
 
 void GLDevice::GiveUpIdlePictures() {
     if (m_IdleSweepsLeft == 0) return;
     const Uint64 now = SDL_GetTicks64();
+    if (now - m_LeftBehindSweepTicks >= kLeftBehindSweepMs) {
+        const unsigned since = m_LeftBehindSweepScene;
+        m_LeftBehindSweepTicks = now;
+        m_LeftBehindSweepScene = m_Scenes;
+        GiveUpPicturesIdleSince(since, true);
+    }
     if (now - m_IdleSweepTicks < kIdleSweepMs) return;
     m_IdleSweepsLeft--;
     const unsigned since = m_IdleSweepScene;
     m_IdleSweepTicks = now;
     m_IdleSweepScene = m_Scenes;
+    GiveUpPicturesIdleSince(since, false);
+}
+
+void GLDevice::GiveUpPicturesIdleSince(unsigned since, bool leftBehindOnly) {
     if (since == 0 || !MakeCurrent()) return;
     const std::vector<GLTexture*> sourced = m_Ctx->sourced;
     bool evicted = false;
     for (GLTexture* t : sourced) {
+        if (leftBehindOnly && !t->leftBehind) continue;
         // Only a picture drawn before and not since; never one still set
         // on a stage or with a level handed out for writing.
         if (t->lastSetScene == 0 || t->lastSetScene >= since || t->MadeLevels() == 0) continue;
         if (std::find(std::begin(m_Textures), std::end(m_Textures), t) != std::end(m_Textures)) continue;
         if (std::any_of(t->data.begin(), t->data.end(), [](const Level& l) { return l.locked; })) continue;
         t->Evict();
+        t->leftBehind = false;
         evicted = true;
     }
     // The pixels go back to the system, not only to the heap's free lists:

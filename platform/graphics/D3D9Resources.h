@@ -134,6 +134,8 @@ public:
     // The device's scene count when the texture was last set for drawing
     // (0: never).
     unsigned lastSetScene = 0;
+    // On screen when the device's managed textures were last evicted.
+    bool leftBehind = false;
 
 private:
     // The GL texture's parameters, and with `allocate` storage for every level.
