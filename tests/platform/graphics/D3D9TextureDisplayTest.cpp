@@ -4,6 +4,7 @@
 // an eviction. Each way must show what a texture filled at once shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,49 @@ TEST_F(D3D9Texture, PicturesNotDrawnForAWhileGiveUpTheirPixelsAndShowTheSameWhen
     idle->Release();
     busy->Release();
     bound->Release();
+}
+
+TEST_F(D3D9Texture, PicturesOnScreenAtAnEvictionGoSoonAfterTheirLastDraw) {
+    // `shown` is drawn in the scene before the eviction (the loading screen
+    // over a level's start), `fresh` only after it; both in a few frames
+    // after it, then neither. `shown` gives its pixels up after a quarter
+    // second without a draw; `fresh` keeps them until a whole 2 s period has
+    // gone by without it.
+    const std::string png = PatternPng();
+    IDirect3DTexture9* shown = Load(png);
+    IDirect3DTexture9* fresh = Load(png);
+    ASSERT_TRUE(shown && fresh);
+    ASSERT_EQ(S_OK, m_Dev->BeginScene());
+    const std::vector<D3DCOLOR> before = Picture(shown, kWindowFx);
+    ASSERT_EQ(S_OK, m_Dev->EndScene());
+    ASSERT_EQ(S_OK, m_Dev->EvictManagedResources());
+    DWORD last = timeGetTime(), longest = 0;
+    auto frame = [&](bool draw) {
+        ASSERT_EQ(S_OK, m_Dev->BeginScene());
+        if (draw) {
+            Picture(shown, kWindowFx);
+            Picture(fresh, kWindowFx);
+        }
+        ASSERT_EQ(S_OK, m_Dev->EndScene());
+        Sleep(20);
+        longest = std::max(longest, timeGetTime() - last);
+        last = timeGetTime();
+    };
+    for (int i = 0; i < 3; i++) frame(true);
+    ASSERT_EQ(1, Made(shown));
+    ASSERT_EQ(1, Made(fresh));
+    const DWORD deadline = timeGetTime() + 5000;
+    while (Made(shown) != 0 && timeGetTime() < deadline) frame(false);
+    EXPECT_EQ(0, Made(shown)) << "on screen at the eviction, not drawn since";
+    // Looked at every quarter second, it goes well before the first whole
+    // period ends, unless one frame took so long that both looks came at
+    // the end of the same scene.
+    if (longest < 1000) {
+        EXPECT_EQ(1, Made(fresh)) << "not on screen at the eviction";
+    }
+    EXPECT_EQ(before, Picture(shown, kWindowFx));
+    shown->Release();
+    fresh->Release();
 }
 
 TEST_F(D3D9Texture, APictureWhosePixelsCannotBeDecodedDrawsTransparent) {
