@@ -14,7 +14,7 @@ JOBS=$(nproc)
 PACKAGES_BUILD=(build-essential cmake pkg-config
   libsdl2-dev libx11-dev libepoxy-dev libopenal-dev libmpg123-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  libstb-dev libfreetype-dev libgl1-mesa-dri libopenal1)
+  libstb-dev zlib1g-dev libfreetype-dev libgl1-mesa-dri libopenal1)
 PACKAGES_TEST=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
   x11-utils x11-apps imagemagick clang libclang-rt-14-dev ffmpeg python3)
 

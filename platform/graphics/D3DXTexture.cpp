@@ -15,8 +15,6 @@
 #include "platform/graphics/TextureImage.h"
 #include "platform/system/Win32File.h"
 
-#include <stb_image.h>
-
 namespace {
 
 Image Resample(const Image& src, int w, int h) {
@@ -150,11 +148,16 @@ bool IsBlockCompressed(D3DFORMAT f) {
     return f == D3DFMT_DXT1 || f == D3DFMT_DXT2 || f == D3DFMT_DXT3 || f == D3DFMT_DXT4 || f == D3DFMT_DXT5;
 }
 
-// Decodes a picture file; a file recognised but refused says why in the debug output.
+// Why a picture's bytes are refused, in the debug output. The bytes come
+// without their file's name: the caller that read the file names it (the
+// texture manager's "can't load" line).
+void ReportRefusal(const std::string& why) { OutputDebugStringA(("texture refused: " + why + "\n").c_str()); }
+
+// Decodes a picture file; a refused file says why in the debug output.
 bool DecodeLogged(const void* data, size_t size, TexturePicture& picture) {
     std::string why;
     if (DecodeTextureImage(data, size, picture, why)) return true;
-    if (!why.empty()) OutputDebugStringA(("texture: " + why + "\n").c_str());
+    ReportRefusal(why);
     return false;
 }
 
@@ -211,27 +214,28 @@ private:
     int m_Width, m_Height;
 };
 
-bool IsPng(const void* data, UINT size) {
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    return size >= 8 && std::memcmp(data, kSignature, 8) == 0;
-}
-
-// What a picture file holds without its pixels where that is cheap: a
-// PNG's size and alpha from its header chunks alone (levels left empty),
-// any other file decoded whole.
+// What a picture file holds, the whole file checked against its header so
+// that a cut or damaged file is refused now rather than when first drawn.
+// A picture decoded when first drawn (PNG) gives its size and alpha alone
+// (levels left empty); any other is decoded now.
 bool Probe(const void* data, UINT size, int& w, int& h, TexturePicture& picture) {
     if (!data || size == 0 || size > 0x7fffffffu) return false;
-    if (!IsPng(data, size)) {
+    ImageHeader header;
+    std::string why;
+    if (!CheckTextureImage(data, size, header, why)) {
+        ReportRefusal(why);
+        return false;
+    }
+    if (!header.decodedWhenDrawn) {
         if (!DecodeLogged(data, size, picture)) return false;
         w = picture.levels[0].width;
         h = picture.levels[0].height;
         return true;
     }
-    int n = 0;
-    if (!stbi_info_from_memory(static_cast<const stbi_uc*>(data), (int)size, &w, &h, &n)) return false;
-    if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return false;
-    picture.hasAlpha = n == 2 || n == 4;
-    picture.format = picture.hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    w = header.width;
+    h = header.height;
+    picture.hasAlpha = header.hasAlpha;
+    picture.format = header.format;
     return true;
 }
 
@@ -301,15 +305,46 @@ HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* 
                                                nullptr, texture);
 }
 
-HRESULT D3DXCreateCubeTextureFromFileA(IDirect3DDevice9* device, const char* path, IDirect3DCubeTexture9** texture) {
-    if (!device || !path || !texture) return D3DERR_INVALIDCALL;
-    *texture = nullptr;
-    FILE* f = PlatformOpenFile(path, "rb");
-    if (!f) {
-        OutputDebugStringA((std::string("cube map: can't open ") + path + "\n").c_str());
-        return D3DERR_NOTFOUND;
+namespace {
+
+// The six faces of a cube map from one flat picture: six squares side by
+// side or stacked, or else the picture made square on every face.
+std::vector<Image> FacesOfFlatPicture(const Image& img) {
+    std::vector<Image> faces(6);
+    if (img.width == img.height * 6) {
+        for (int i = 0; i < 6; i++) faces[(size_t)i] = Crop(img, i * img.height, 0, img.height, img.height);
+    } else if (img.height == img.width * 6) {
+        for (int i = 0; i < 6; i++) faces[(size_t)i] = Crop(img, 0, i * img.width, img.width, img.width);
+    } else {
+        const int edge = std::min(img.width, img.height);
+        const Image square = Resample(img, edge, edge);
+        for (Image& face : faces) face = square;
     }
-    std::vector<uint8_t> bytes;
+    return faces;
+}
+
+// Writes every level of one face: the file's own levels of it
+// (fileLevels[0 .. count - 1]), then each level made from the one above.
+HRESULT WriteCubeFace(IDirect3DCubeTexture9* cube, int face, const Image* fileLevels, int count, int levels,
+                      D3DFORMAT format) {
+    Image made;
+    for (int l = 0; l < levels; l++) {
+        if (l >= count) made = HalfSize(l == count ? fileLevels[count - 1] : made);
+        const Image& level = l < count ? fileLevels[l] : made;
+        D3DLOCKED_RECT lr;
+        const HRESULT hr = cube->LockRect((D3DCUBEMAP_FACES)face, (UINT)l, &lr, nullptr, 0);
+        if (FAILED(hr)) return hr;
+        for (int y = 0; y < level.height; y++)
+            WriteRow(&level.rgba[(size_t)y * level.width * 4], level.width, format,
+                     static_cast<uint8_t*>(lr.pBits) + (size_t)y * lr.Pitch);
+        cube->UnlockRect((D3DCUBEMAP_FACES)face, (UINT)l);
+    }
+    return S_OK;
+}
+
+bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
+    FILE* f = PlatformOpenFile(path, "rb");
+    if (!f) return false;
     uint8_t buf[65536];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
@@ -317,47 +352,42 @@ HRESULT D3DXCreateCubeTextureFromFileA(IDirect3DDevice9* device, const char* pat
         if (bytes.size() > (256u << 20)) break;
     }
     std::fclose(f);
+    return true;
+}
+
+}  // namespace
+
+// A DDS cube map gives its six faces with their mip levels; any other
+// picture is cut into faces (FacesOfFlatPicture). The chain is completed
+// below the file's own levels.
+HRESULT D3DXCreateCubeTextureFromFileA(IDirect3DDevice9* device, const char* path, IDirect3DCubeTexture9** texture) {
+    if (!device || !path || !texture) return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        OutputDebugStringA((std::string("cube map: can't open ") + path + "\n").c_str());
+        return D3DERR_NOTFOUND;
+    }
     TexturePicture picture;
     std::string why;
-    if (!DecodeTextureImage(bytes.data(), bytes.size(), picture, why)) {
-        OutputDebugStringA(
-            (std::string("cube map: can't decode ") + path + (why.empty() ? "" : ": " + why) + "\n").c_str());
+    if (!DecodeTextureImage(bytes.data(), bytes.size(), picture, why, true)) {
+        OutputDebugStringA((std::string("cube map: can't decode ") + path + ": " + why + "\n").c_str());
         return D3DXERR_INVALIDDATA;
     }
-    const Image& img = picture.levels[0];
-    const bool hasAlpha = picture.hasAlpha;
-    Image faces[6];
-    int edge;
-    if (img.width == img.height * 6) {
-        edge = img.height;
-        for (int i = 0; i < 6; i++) faces[i] = Crop(img, i * edge, 0, edge, edge);
-    } else if (img.height == img.width * 6) {
-        edge = img.width;
-        for (int i = 0; i < 6; i++) faces[i] = Crop(img, 0, i * edge, edge, edge);
-    } else {
-        edge = std::min(img.width, img.height);
-        Image square = Resample(img, edge, edge);
-        for (Image& face : faces) face = square;
-    }
-    D3DFORMAT format = hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
-    int levels = FullChain(edge, edge);
+    std::vector<Image> faces = picture.faces == 6 ? std::move(picture.levels) : FacesOfFlatPicture(picture.levels[0]);
+    const int fileLevels = (int)faces.size() / 6;
+    const int edge = faces[0].width;
+    const D3DFORMAT format = picture.faces == 6 ? FormatForPicture(picture.format, picture.hasAlpha, 0)
+                                               : picture.hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    const int levels = FullChain(edge, edge);
     IDirect3DCubeTexture9* cube = nullptr;
     HRESULT hr = device->CreateCubeTexture((UINT)edge, (UINT)levels, 0, format, D3DPOOL_MANAGED, &cube, nullptr);
     if (FAILED(hr)) return hr;
     for (int face = 0; face < 6; face++) {
-        Image level = faces[face];
-        for (int l = 0; l < levels; l++) {
-            if (l > 0) level = HalfSize(level);
-            D3DLOCKED_RECT lr;
-            hr = cube->LockRect((D3DCUBEMAP_FACES)face, (UINT)l, &lr, nullptr, 0);
-            if (FAILED(hr)) {
-                cube->Release();
-                return hr;
-            }
-            for (int y = 0; y < level.height; y++)
-                WriteRow(&level.rgba[(size_t)y * level.width * 4], level.width, format,
-                         static_cast<uint8_t*>(lr.pBits) + (size_t)y * lr.Pitch);
-            cube->UnlockRect((D3DCUBEMAP_FACES)face, (UINT)l);
+        hr = WriteCubeFace(cube, face, &faces[(size_t)(face * fileLevels)], fileLevels, levels, format);
+        if (FAILED(hr)) {
+            cube->Release();
+            return hr;
         }
     }
     *texture = cube;

@@ -1,8 +1,10 @@
-// DDS decoding: the 128-byte header, the size of every declared level
-// checked against the file before decoding, then uncompressed pixels
-// through their channel masks or DXT blocks through their colour and alpha
-// tables.
+// DDS decoding: the 128-byte header, the size of every declared level (of
+// every face of a cube map) checked against the file before decoding, then
+// uncompressed pixels through their channel masks or DXT blocks through
+// their colour and alpha tables. Also the DDS row of the format table.
 #include "platform/graphics/DdsImage.h"
+
+#include "platform/graphics/ImageFormats.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +16,7 @@ constexpr size_t kHeaderBytes = 128;  // "DDS " and the 124-byte surface descrip
 // Surface description flags and capabilities.
 constexpr uint32_t kDepthFlag = 0x800000;
 constexpr uint32_t kCubeMap = 0x200;
+constexpr uint32_t kAllFaces = 0xfc00;  // +X, -X, +Y, -Y, +Z, -Z present
 constexpr uint32_t kVolume = 0x200000;
 // Pixel format flags.
 constexpr uint32_t kAlphaPixels = 0x1;
@@ -188,9 +191,23 @@ void DecodeBlocks(const Layout& l, const uint8_t* src, DdsLevel& out, bool& anyA
     }
 }
 
-}  // namespace
+// A file's surfaces as the header declares them, every size checked.
+struct Surfaces {
+    Layout layout;
+    int width = 0, height = 0, levels = 1, faces = 1;
+};
 
-DdsResult DecodeDds(const uint8_t* data, size_t size, int maxSide, DdsPicture& out, std::string& why) {
+// How many levels the header declares: at least one, at most down to 1 x 1.
+int DeclaredLevels(uint32_t width, uint32_t height, uint32_t mipCount) {
+    int levels = 1;
+    for (uint32_t w = width, h = height; (w > 1 || h > 1) && (uint32_t)levels < mipCount; levels++) {
+        w = std::max(1u, w / 2);
+        h = std::max(1u, h / 2);
+    }
+    return levels;
+}
+
+DdsResult ReadSurfaces(const uint8_t* data, size_t size, int maxSide, bool cubeMaps, Surfaces& s, std::string& why) {
     if (!data || size < 4 || std::memcmp(data, "DDS ", 4) != 0) return DdsResult::NotHandled;
     if (size < kHeaderBytes) {
         why = "the header is cut short";
@@ -198,8 +215,12 @@ DdsResult DecodeDds(const uint8_t* data, size_t size, int maxSide, DdsPicture& o
     }
     const uint32_t flags = Le32(data + 8), height = Le32(data + 12), width = Le32(data + 16);
     const uint32_t depth = Le32(data + 24), mipCount = Le32(data + 28), caps2 = Le32(data + 112);
-    if (caps2 & kCubeMap) {
+    if ((caps2 & kCubeMap) && !cubeMaps) {
         why = "cube maps are not read as flat textures";
+        return DdsResult::Invalid;
+    }
+    if ((caps2 & kCubeMap) && ((caps2 & kAllFaces) != kAllFaces || width != height)) {
+        why = "a cube map needs six square faces";
         return DdsResult::Invalid;
     }
     if ((caps2 & kVolume) || ((flags & kDepthFlag) && depth > 1)) {
@@ -210,41 +231,74 @@ DdsResult DecodeDds(const uint8_t* data, size_t size, int maxSide, DdsPicture& o
         why = "the size " + std::to_string(width) + " x " + std::to_string(height) + " is out of range";
         return DdsResult::Invalid;
     }
-    Layout layout;
-    if (!ReadLayout(data + 76, layout, why)) return DdsResult::Invalid;
-
-    // The levels the header declares (at least one, at most down to 1 x 1),
-    // all of which must be in the file.
-    int levels = 1;
-    for (uint32_t w = width, h = height; (w > 1 || h > 1) && (uint32_t)levels < mipCount; levels++) {
-        w = std::max(1u, w / 2);
-        h = std::max(1u, h / 2);
-    }
+    if (!ReadLayout(data + 76, s.layout, why)) return DdsResult::Invalid;
+    s.width = (int)width;
+    s.height = (int)height;
+    s.levels = DeclaredLevels(width, height, mipCount);
+    s.faces = (caps2 & kCubeMap) ? 6 : 1;
+    // Every level of every face must be in the file.
     size_t needed = 0;
-    for (int l = 0, w = (int)width, h = (int)height; l < levels; l++, w = std::max(1, w / 2), h = std::max(1, h / 2))
-        needed += LevelBytes(layout, w, h);
+    for (int l = 0, w = s.width, h = s.height; l < s.levels; l++, w = std::max(1, w / 2), h = std::max(1, h / 2))
+        needed += LevelBytes(s.layout, w, h);
+    needed *= (size_t)s.faces;
     if (size - kHeaderBytes < needed) {
-        why = "the file is cut short: its " + std::to_string(levels) + " levels need " + std::to_string(needed) +
-              " bytes, it has " + std::to_string(size - kHeaderBytes);
+        why = "the file is cut short: its " + std::to_string(s.levels * s.faces) + " levels need " +
+              std::to_string(needed) + " bytes, it has " + std::to_string(size - kHeaderBytes);
         return DdsResult::Invalid;
     }
+    return DdsResult::Decoded;
+}
 
+bool CheckRow(const uint8_t* data, size_t size, ImageHeader& header, std::string& why) {
+    Surfaces s;
+    if (ReadSurfaces(data, size, kMaxImageSide, true, s, why) != DdsResult::Decoded) return false;
+    header.width = s.width;
+    header.height = s.height;
+    header.faces = s.faces;
+    header.format = s.layout.format;
+    header.hasAlpha = s.layout.blockBytes ? s.layout.format != D3DFMT_DXT1 : s.layout.alpha;
+    return true;
+}
+
+bool DecodeRow(const uint8_t* data, size_t size, TexturePicture& out, std::string& why) {
+    DdsPicture dds;
+    if (DecodeDds(data, size, kMaxImageSide, dds, why, true) != DdsResult::Decoded) return false;
+    for (DdsLevel& level : dds.levels) out.levels.push_back(Image{level.width, level.height, std::move(level.rgba)});
+    out.faces = dds.faces;
+    out.hasAlpha = dds.hasAlpha;
+    out.format = dds.format;
+    return true;
+}
+
+bool ProbeRow(const uint8_t* data, size_t size) { return size >= 4 && std::memcmp(data, "DDS ", 4) == 0; }
+
+}  // namespace
+
+extern const ImageFormat kDdsFormat = {"DDS", ProbeRow, CheckRow, DecodeRow};
+
+DdsResult DecodeDds(const uint8_t* data, size_t size, int maxSide, DdsPicture& out, std::string& why, bool cubeMaps) {
+    Surfaces s;
+    const DdsResult result = ReadSurfaces(data, size, maxSide, cubeMaps, s, why);
+    if (result != DdsResult::Decoded) return result;
     out = DdsPicture();
-    out.format = layout.format;
-    out.levels.resize((size_t)levels);
+    out.format = s.layout.format;
+    out.faces = s.faces;
+    out.levels.resize((size_t)(s.levels * s.faces));
     const uint8_t* src = data + kHeaderBytes;
     bool anyAlpha = false;
-    for (int l = 0, w = (int)width, h = (int)height; l < levels; l++, w = std::max(1, w / 2), h = std::max(1, h / 2)) {
-        DdsLevel& level = out.levels[(size_t)l];
-        level.width = w;
-        level.height = h;
-        level.rgba.assign((size_t)w * h * 4, 0);
-        if (layout.blockBytes) DecodeBlocks(layout, src, level, anyAlpha);
-        else DecodePixels(layout, src, level);
-        src += LevelBytes(layout, w, h);
+    for (int face = 0; face < s.faces; face++) {
+        for (int l = 0, w = s.width, h = s.height; l < s.levels; l++, w = std::max(1, w / 2), h = std::max(1, h / 2)) {
+            DdsLevel& level = out.levels[(size_t)(face * s.levels + l)];
+            level.width = w;
+            level.height = h;
+            level.rgba.assign((size_t)w * h * 4, 0);
+            if (s.layout.blockBytes) DecodeBlocks(s.layout, src, level, anyAlpha);
+            else DecodePixels(s.layout, src, level);
+            src += LevelBytes(s.layout, w, h);
+        }
     }
     // DXT2 to DXT5 and masks with alpha hold alpha by their format; a DXT1
     // picture has alpha when one of its blocks uses the transparent colour.
-    out.hasAlpha = layout.blockBytes ? (layout.format != D3DFMT_DXT1 || anyAlpha) : layout.alpha;
+    out.hasAlpha = s.layout.blockBytes ? (s.layout.format != D3DFMT_DXT1 || anyAlpha) : s.layout.alpha;
     return DdsResult::Decoded;
 }

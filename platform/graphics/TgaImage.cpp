@@ -1,10 +1,18 @@
 // 16-bit TGA decoding: the header, the optional colour map, plain or
 // run-length encoded pixels, and the four corners the first row may start at.
+// Also the TGA row of the format table, which hands the other depths to
+// stb_image once the pixel bytes are known to be all there.
 #include "platform/graphics/TgaImage.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/graphics/ImageFormats.h"
 
 namespace {
 
-// Little-endian reads that give 0 past the end of the bytes.
+// Little-endian reads that give 0 past the end of the bytes and remember
+// that they did.
 class ByteReader {
 public:
     ByteReader(const uint8_t* data, size_t size, size_t pos) : m_Data(data), m_Size(size), m_Pos(pos) {}
@@ -13,6 +21,7 @@ public:
         unsigned lo = U8();
         return lo | (U8() << 8);
     }
+    bool PastEnd() const { return m_Pos > m_Size; }
 
 private:
     const uint8_t* m_Data;
@@ -94,9 +103,117 @@ TgaResult DecodeTga16(const uint8_t* data, size_t size, int maxSide, int& width,
             const int x = rightToLeft ? w - 1 - column : column;
             PutPixel(colour, alphaBit, &rgba[((size_t)y * w + x) * 4]);
         }
+        if (reader.PastEnd()) return TgaResult::Invalid;  // a cut file
     }
     width = w;
     height = h;
     hasAlpha = alphaBit;
     return TgaResult::Decoded;
 }
+
+namespace {
+
+// The header fields both decoders need.
+struct TgaHeader {
+    unsigned idLength, mapType, type, mapFirst, mapLength, mapBits, depth;
+    int width, height;
+    bool mapped, runs, grey;
+};
+
+TgaHeader ReadHeader(const uint8_t* p) {
+    TgaHeader h;
+    h.idLength = p[0];
+    h.mapType = p[1];
+    h.type = p[2];
+    h.mapFirst = ReadLe16(p + 3);
+    h.mapLength = ReadLe16(p + 5);
+    h.mapBits = p[7];
+    h.width = (int)ReadLe16(p + 12);
+    h.height = (int)ReadLe16(p + 14);
+    h.depth = p[16];
+    h.mapped = h.type == 1 || h.type == 9;
+    h.runs = h.type >= 9;
+    h.grey = h.type == 3 || h.type == 11;
+    return h;
+}
+
+bool IsDepth(unsigned bits) { return bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32; }
+
+// Our own decoder's pictures: 15- or 16-bit colours, direct or mapped.
+bool Ours(const TgaHeader& h) {
+    if (h.mapped) return h.mapType == 1 && (h.depth == 8 || h.depth == 16) && (h.mapBits == 15 || h.mapBits == 16);
+    return (h.type == 2 || h.type == 10) && (h.depth == 15 || h.depth == 16);
+}
+
+// TGA has no signature: a header that either decoder reads is taken for one.
+bool ProbeRow(const uint8_t* p, size_t size) {
+    if (size < 18) return false;
+    const TgaHeader h = ReadHeader(p);
+    if (h.mapType > 1 || h.width < 1 || h.height < 1) return false;
+    if (Ours(h)) return true;
+    if (h.mapType == 1)
+        return h.mapped && IsDepth(h.mapBits) && (h.depth == 8 || h.depth == 16);
+    return (h.type == 2 || h.type == 3 || h.type == 10 || h.type == 11) && IsDepth(h.depth);
+}
+
+// Whether the pixels of a picture of the given count are all in the file
+// from start on: counted packet by packet when run-length encoded, each
+// packet's bytes as far as the picture needs them.
+bool PixelBytesPresent(const uint8_t* p, size_t size, size_t start, size_t pixels, size_t pixelBytes, bool runs) {
+    if (start > size) return false;
+    if (!runs) return (size - start) / pixelBytes >= pixels;
+    size_t pos = start;
+    for (size_t covered = 0; covered < pixels;) {
+        if (pos >= size) return false;
+        const unsigned packet = p[pos++];
+        const size_t count = std::min<size_t>((packet & 127) + 1, pixels - covered);
+        const size_t bytes = (packet & 128) ? pixelBytes : count * pixelBytes;
+        if (size - pos < bytes) return false;
+        pos += bytes;
+        covered += count;
+    }
+    return true;
+}
+
+bool CheckRow(const uint8_t* p, size_t size, ImageHeader& header, std::string& why) {
+    const TgaHeader h = ReadHeader(p);
+    if (SideOutOfRange(h.width, h.height, why)) return false;
+    if (h.mapped && h.mapLength == 0) {
+        why = "the colour map is empty";
+        return false;
+    }
+    // stb_image reads the colour map after as many bytes as the index of its
+    // first entry; ours, as the format has it, right after the identifier.
+    const size_t mapBytes = h.mapType == 1 ? (size_t)h.mapLength * ((h.mapBits + 7) / 8) : 0;
+    const size_t skipped = Ours(h) || !h.mapped ? 0 : h.mapFirst;
+    const size_t start = 18 + h.idLength + skipped + mapBytes;
+    const size_t pixels = (size_t)h.width * (size_t)h.height;
+    if (!PixelBytesPresent(p, size, start, pixels, (h.depth + 7) / 8, h.runs)) {
+        why = "the file is cut short: its " + std::to_string(h.width) + " x " + std::to_string(h.height) +
+              " pixels are not all there";
+        return false;
+    }
+    header.width = h.width;
+    header.height = h.height;
+    const unsigned bits = h.mapped ? h.mapBits : h.depth;
+    header.hasAlpha = Ours(h) ? bits == 16 && (p[17] & 15) != 0 : bits == 32 || (h.grey && bits == 16);
+    header.format = header.hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    return true;
+}
+
+bool DecodeRow(const uint8_t* p, size_t size, TexturePicture& out, std::string& why) {
+    if (!Ours(ReadHeader(p))) return DecodeWithStb(p, size, out, why);
+    Image image;
+    if (DecodeTga16(p, size, kMaxImageSide, image.width, image.height, image.rgba, out.hasAlpha) !=
+        TgaResult::Decoded) {
+        why = "can't decode the 16-bit pixels";
+        return false;
+    }
+    out.levels.assign(1, std::move(image));
+    out.format = out.hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    return true;
+}
+
+}  // namespace
+
+extern const ImageFormat kTgaFormat = {"TGA", ProbeRow, CheckRow, DecodeRow};

@@ -10,12 +10,12 @@
 enum class TgaResult {
     NotHandled,  // not a TGA of 15- or 16-bit colours: for the general decoder
     Decoded,
-    Invalid,  // such a TGA, but unusable (too large, an empty colour map)
+    Invalid,  // such a TGA, but unusable (too large, an empty colour map, cut short)
 };
 
 // Decodes into RGBA8 rows, top row first. The alpha bit counts only when the
 // pixels are 16 bits wide and the image descriptor declares alpha bits;
-// otherwise every pixel is opaque and hasAlpha is false. Bytes missing at
-// the end of a cut file read as 0, as with the general decoder.
+// otherwise every pixel is opaque and hasAlpha is false. A cut file, whose
+// pixels are not all there, is Invalid.
 TgaResult DecodeTga16(const uint8_t* data, size_t size, int maxSide, int& width, int& height,
                       std::vector<uint8_t>& rgba, bool& hasAlpha);
