@@ -56,8 +56,9 @@ bool CheckBmp(const uint8_t* p, size_t size, ImageHeader& header, std::string& w
     return true;
 }
 
-bool DecodeBmp(const uint8_t* p, size_t size, TexturePicture& out, std::string& why) {
-    return DecodeWithStb(p, size, out, why);
+bool DecodeBmp(const uint8_t* p, size_t size, bool, TexturePicture& out, std::string& why) {
+    ImageHeader header;
+    return CheckBmp(p, size, header, why) && DecodeWithStb(p, size, out, why);
 }
 
 // A DIB: a BITMAPINFOHEADER or one of its longer successors, the colour
@@ -104,13 +105,13 @@ bool CheckDib(const uint8_t* p, size_t size, ImageHeader& header, std::string& w
     return CheckBmp(bmp.data(), bmp.size(), header, why);
 }
 
-bool DecodeDib(const uint8_t* p, size_t size, TexturePicture& out, std::string& why) {
+bool DecodeDib(const uint8_t* p, size_t size, bool, TexturePicture& out, std::string& why) {
     std::vector<uint8_t> bmp;
     if (!AddBmpFileHeader(p, size, bmp)) {
         why = "the header is cut short or damaged";
         return false;
     }
-    return DecodeWithStb(bmp.data(), bmp.size(), out, why);
+    return DecodeBmp(bmp.data(), bmp.size(), false, out, why);
 }
 
 }  // namespace

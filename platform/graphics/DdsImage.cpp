@@ -260,9 +260,9 @@ bool CheckRow(const uint8_t* data, size_t size, ImageHeader& header, std::string
     return true;
 }
 
-bool DecodeRow(const uint8_t* data, size_t size, TexturePicture& out, std::string& why) {
+bool DecodeRow(const uint8_t* data, size_t size, bool cubeMaps, TexturePicture& out, std::string& why) {
     DdsPicture dds;
-    if (DecodeDds(data, size, kMaxImageSide, dds, why, true) != DdsResult::Decoded) return false;
+    if (DecodeDds(data, size, kMaxImageSide, dds, why, cubeMaps) != DdsResult::Decoded) return false;
     for (DdsLevel& level : dds.levels) out.levels.push_back(Image{level.width, level.height, std::move(level.rgba)});
     out.faces = dds.faces;
     out.hasAlpha = dds.hasAlpha;

@@ -123,7 +123,7 @@ bool CheckRow(const uint8_t* p, size_t size, ImageHeader& header, std::string& w
     });
 }
 
-bool DecodeRow(const uint8_t* p, size_t size, TexturePicture& out, std::string& why) {
+bool DecodeRow(const uint8_t* p, size_t size, bool, TexturePicture& out, std::string& why) {
     // The 8-bit value of every mantissa at every exponent, as stb_image
     // computes it: the colour in floats, then (c ^ (1 / 2.2)) * 255, rounded.
     std::vector<uint8_t> tone(256 * 256);

@@ -1,7 +1,9 @@
 // The picture formats texture loading reads, one row each. A row names the
 // format, tells it from the first bytes of a file (probe), checks the whole
-// file against what its header claims without decoding the pixels (check),
-// and decodes it (decode). Each format keeps its row in a file of its own
+// file against what its header claims without decoding the pixels (check:
+// what texture creation asks), and decodes it (decode: what drawing asks,
+// possibly much later, so it checks what it reads itself and may leave out
+// what only the check needs, such as PNG's checksums). Each format keeps its row in a file of its own
 // (DdsImage.cpp, PngImage.cpp, ...); TextureImage.cpp holds the table that
 // tries them in order. A new format is one more file and one more row.
 #pragma once
@@ -17,9 +19,10 @@ struct ImageFormat {
     // The picture's size and kind, every size the header claims checked
     // against the bytes; false with the reason for a damaged or cut file.
     bool (*check)(const uint8_t* data, size_t size, ImageHeader& header, std::string& why);
-    // The pixels, after a successful check; false with the reason. Never
-    // reads past the bytes and never loops on what they hold.
-    bool (*decode)(const uint8_t* data, size_t size, TexturePicture& out, std::string& why);
+    // The pixels; false with the reason. Never reads past the bytes and
+    // never loops on what they hold. Cube maps are read only when cubeMaps
+    // is true (DDS), and refused before anything is decoded otherwise.
+    bool (*decode)(const uint8_t* data, size_t size, bool cubeMaps, TexturePicture& out, std::string& why);
 };
 
 // The rows, each defined beside its decoder.

@@ -106,8 +106,9 @@ bool CheckRow(const uint8_t* p, size_t size, ImageHeader& header, std::string& w
     return true;
 }
 
-bool DecodeRow(const uint8_t* p, size_t size, TexturePicture& out, std::string& why) {
-    return DecodeWithStb(p, size, out, why);
+bool DecodeRow(const uint8_t* p, size_t size, bool, TexturePicture& out, std::string& why) {
+    ImageHeader header;
+    return CheckRow(p, size, header, why) && DecodeWithStb(p, size, out, why);
 }
 
 }  // namespace

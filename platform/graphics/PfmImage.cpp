@@ -80,7 +80,7 @@ uint8_t ToByte(const uint8_t* s, const PfmHeader& h) {
     return v >= 1 ? 255 : (uint8_t)(v * 255 + 0.5);
 }
 
-bool DecodeRow(const uint8_t* p, size_t size, TexturePicture& out, std::string& why) {
+bool DecodeRow(const uint8_t* p, size_t size, bool, TexturePicture& out, std::string& why) {
     PfmHeader h;
     if (!ReadHeader(p, size, h, why)) return false;
     Image image;

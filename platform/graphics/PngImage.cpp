@@ -243,7 +243,9 @@ bool HasTransparency(const uint8_t* p, size_t size) {
     return false;
 }
 
-bool DecodeRow(const uint8_t* p, size_t size, TexturePicture& out, std::string& why) {
+// stb_image refuses a file whose pixel data is short by itself; the
+// checksums are left to the check that texture creation runs.
+bool DecodeRow(const uint8_t* p, size_t size, bool, TexturePicture& out, std::string& why) {
     if (!DecodeWithStb(p, size, out, why)) return false;
     // The picture's alpha as its check tells it, whichever way it is decoded.
     out.hasAlpha = HasTransparency(p, size);

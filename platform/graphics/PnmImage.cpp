@@ -74,7 +74,7 @@ bool CheckRow(const uint8_t* p, size_t size, ImageHeader& header, std::string& w
     return true;
 }
 
-bool DecodeRow(const uint8_t* p, size_t size, TexturePicture& out, std::string& why) {
+bool DecodeRow(const uint8_t* p, size_t size, bool, TexturePicture& out, std::string& why) {
     PnmHeader h;
     if (!ReadHeader(p, size, h, why)) return false;
     Image image;

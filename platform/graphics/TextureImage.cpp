@@ -18,28 +18,6 @@ const ImageFormat* FindFormat(const uint8_t* data, size_t size) {
     return nullptr;
 }
 
-// The row of a file and its check; false with the reason.
-const ImageFormat* Check(const void* data, size_t size, ImageHeader& header, std::string& why) {
-    header = ImageHeader();
-    why.clear();
-    if (!data || size == 0) {
-        why = "the file is empty";
-        return nullptr;
-    }
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    const ImageFormat* format = FindFormat(p, size);
-    if (!format) {
-        why = "not a picture format read here";
-        return nullptr;
-    }
-    header.formatName = format->name;
-    if (!format->check(p, size, header, why)) {
-        why = std::string(format->name) + ": " + why;
-        return nullptr;
-    }
-    return format;
-}
-
 }  // namespace
 
 bool SideOutOfRange(long width, long height, std::string& why) {
@@ -49,19 +27,32 @@ bool SideOutOfRange(long width, long height, std::string& why) {
 }
 
 bool CheckTextureImage(const void* data, size_t size, ImageHeader& out, std::string& why) {
-    return Check(data, size, out, why) != nullptr;
+    out = ImageHeader();
+    why.clear();
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    const ImageFormat* format = p && size ? FindFormat(p, size) : nullptr;
+    if (!format) {
+        why = size ? "not a picture format read here" : "the file is empty";
+        return false;
+    }
+    out.formatName = format->name;
+    if (!format->check(p, size, out, why)) {
+        why = std::string(format->name) + ": " + why;
+        return false;
+    }
+    return true;
 }
 
 bool DecodeTextureImage(const void* data, size_t size, TexturePicture& out, std::string& why, bool cubeMaps) {
     out = TexturePicture();
-    ImageHeader header;
-    const ImageFormat* format = Check(data, size, header, why);
-    if (!format) return false;
-    if (header.faces != 1 && !cubeMaps) {
-        why = std::string(format->name) + ": cube maps are not read as flat textures";
+    why.clear();
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    const ImageFormat* format = p && size ? FindFormat(p, size) : nullptr;
+    if (!format) {
+        why = size ? "not a picture format read here" : "the file is empty";
         return false;
     }
-    if (!format->decode(static_cast<const uint8_t*>(data), size, out, why)) {
+    if (!format->decode(p, size, cubeMaps, out, why)) {
         why = std::string(format->name) + ": " + why;
         out = TexturePicture();
         return false;

@@ -201,7 +201,9 @@ bool CheckRow(const uint8_t* p, size_t size, ImageHeader& header, std::string& w
     return true;
 }
 
-bool DecodeRow(const uint8_t* p, size_t size, TexturePicture& out, std::string& why) {
+bool DecodeRow(const uint8_t* p, size_t size, bool, TexturePicture& out, std::string& why) {
+    ImageHeader header;
+    if (!CheckRow(p, size, header, why)) return false;
     if (!Ours(ReadHeader(p))) return DecodeWithStb(p, size, out, why);
     Image image;
     if (DecodeTga16(p, size, kMaxImageSide, image.width, image.height, image.rgba, out.hasAlpha) !=

@@ -1,9 +1,11 @@
 // Texture pictures beyond TGA, PNG, BMP and JPEG: DDS (uncompressed layouts,
 // DXT blocks, mip levels, refusals), checked against ImageMagick's
-// decoding of the files it writes, and PPM, PGM, HDR and DIB; then loaded
-// as textures of the recording device.
+// decoding of the files it writes, and PPM, PGM, PFM, HDR and DIB; then
+// loaded as textures of the recording device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -292,8 +294,28 @@ TEST_F(TexturesOnFake, DdsFilesThatCannotBeUsedAreRefused) {
     t->Release();
 }
 
-// PPM, PGM, Radiance HDR and a DIB with and without its file header, each
-// written by ImageMagick from one picture and compared with it.
+// A PFM with the byte order of its samples turned round and the sign of its
+// scale with it.
+std::string OtherByteOrder(const std::string& pfm) {
+    const size_t sizeEnd = pfm.find('\n', 3), scaleEnd = pfm.find('\n', sizeEnd + 1);
+    const std::string scale = pfm.substr(sizeEnd + 1, scaleEnd - sizeEnd - 1);
+    std::string samples = pfm.substr(scaleEnd + 1);
+    for (size_t i = 0; i + 4 <= samples.size(); i += 4) std::reverse(samples.begin() + (long)i, samples.begin() + (long)i + 4);
+    return pfm.substr(0, sizeEnd + 1) + (scale[0] == '-' ? scale.substr(1) : "-" + scale) + "\n" + samples;
+}
+
+// A grey PFM of 6 x 1 samples outside 0..1 and not numbers at all, little-endian.
+std::string OutOfRangePfm() {
+    const float values[6] = {-1.0f, 0.25f, 2.0f, NAN, INFINITY, -INFINITY};
+    std::string f = "Pf\n6 1\n-1.0\n";
+    f.append(reinterpret_cast<const char*>(values), sizeof values);
+    return f;
+}
+
+// PPM, PGM, PFM (colour and grey, either byte order, out-of-range samples),
+// Radiance HDR and a DIB with and without its file header, each written
+// by ImageMagick from one picture (or by hand) and compared with
+// ImageMagick's reading of it.
 TEST_F(TexturesOnFake, PortableMapsHdrAndDibDecode) {
     if (!HasConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
     WriteFile("source.rgba", Pattern(16, 8, Alpha::Opaque));
@@ -304,16 +326,26 @@ TEST_F(TexturesOnFake, PortableMapsHdrAndDibDecode) {
     ASSERT_TRUE(Convert(in + "picture.hdr"));
     ASSERT_TRUE(Convert(in + "BMP3:picture.bmp"));
     ASSERT_TRUE(Convert(in + "-colors 16 -type Palette BMP3:palette.bmp"));
+    ASSERT_TRUE(Convert(in + "picture.pfm"));
+    ASSERT_TRUE(Convert(in + "-colorspace Gray grey.pfm"));
     WriteFile("picture.dib", ReadFile("picture.bmp").substr(14));
     WriteFile("palette.dib", ReadFile("palette.bmp").substr(14));
+    WriteFile("picture-be.pfm", OtherByteOrder(ReadFile("picture.pfm")));
+    WriteFile("grey-be.pfm", OtherByteOrder(ReadFile("grey.pfm")));
+    WriteFile("range.pfm", OutOfRangePfm());
     struct Case {
         const char* file;
         const char* decodedAs;  // the file ImageMagick decodes for comparison
-        int tolerance;          // HDR: our tone curve is a 2.2 power, ImageMagick's sRGB
+        int tolerance;          // HDR: our tone curve is a 2.2 power, ImageMagick's sRGB; PFM: rounding
+        int width = 16, height = 8;
     };
     const Case cases[] = {
-        {"picture.ppm", "picture.ppm", 0}, {"picture16.ppm", "picture16.ppm", 0}, {"picture.pgm", "picture.pgm", 0},
-        {"picture.hdr", "picture.hdr", 8}, {"picture.dib", "picture.bmp", 0},     {"palette.dib", "palette.bmp", 0},
+        {"picture.ppm", "picture.ppm", 0},       {"picture16.ppm", "picture16.ppm", 0},
+        {"picture.pgm", "picture.pgm", 0},       {"picture.hdr", "picture.hdr", 8},
+        {"picture.dib", "picture.bmp", 0},       {"palette.dib", "palette.bmp", 0},
+        {"picture.pfm", "picture.pfm", 1},       {"grey.pfm", "grey.pfm", 1},
+        {"picture-be.pfm", "picture-be.pfm", 1}, {"grey-be.pfm", "grey-be.pfm", 1},
+        {"range.pfm", "range.pfm", 1, 6, 1},
     };
     for (const Case& c : cases) {
         const std::string file = ReadFile(c.file);
@@ -321,8 +353,8 @@ TEST_F(TexturesOnFake, PortableMapsHdrAndDibDecode) {
         std::string why;
         ASSERT_TRUE(DecodeTextureImage(file.data(), file.size(), picture, why)) << c.file;
         ASSERT_EQ(1u, picture.levels.size());
-        EXPECT_EQ(16, picture.levels[0].width) << c.file;
-        EXPECT_EQ(8, picture.levels[0].height) << c.file;
+        EXPECT_EQ(c.width, picture.levels[0].width) << c.file;
+        EXPECT_EQ(c.height, picture.levels[0].height) << c.file;
         ASSERT_TRUE(Convert(std::string(c.decodedAs) + " -depth 8 rgba:expected.rgba")) << c.file;
         EXPECT_LE(MaxDifference(picture.levels[0].rgba, ReadFile("expected.rgba")), c.tolerance) << c.file;
         IDirect3DTexture9* t = nullptr;
