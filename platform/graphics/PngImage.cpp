@@ -243,9 +243,24 @@ bool HasTransparency(const uint8_t* p, size_t size) {
     return false;
 }
 
-// stb_image refuses a file whose pixel data is short by itself; the
-// checksums are left to the check that texture creation runs.
+// Whether every chunk fits in the file up to the end chunk: what a cut file
+// lacks, found without reading the chunks' contents.
+bool ChunksWhole(const uint8_t* p, size_t size) {
+    for (size_t pos = 8; size - pos >= 12 && ReadBe32(p + pos) <= size - pos - 12;) {
+        if (ReadBe32(p + pos + 4) == Tag("IEND")) return true;
+        pos += 12 + (size_t)ReadBe32(p + pos);
+    }
+    return false;
+}
+
+// stb_image refuses a file whose pixel data is short by itself, and the
+// chunks are walked for a cut file; the checksums and the stream's
+// filters are left to the check that texture creation runs.
 bool DecodeRow(const uint8_t* p, size_t size, bool, TexturePicture& out, std::string& why) {
+    if (!ChunksWhole(p, size)) {
+        why = "the file is cut short";
+        return false;
+    }
     if (!DecodeWithStb(p, size, out, why)) return false;
     // The picture's alpha as its check tells it, whichever way it is decoded.
     out.hasAlpha = HasTransparency(p, size);
