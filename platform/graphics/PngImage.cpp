@@ -210,6 +210,9 @@ bool Walk(const uint8_t* p, size_t size, ImageHeader& header, std::string& why) 
             if (!stream.Feed(data, length, raw, *rows, why)) return false;
         } else if (type == Tag("IEND")) {
             break;
+        } else if (type == Tag("tRNS") && pixels) {
+            why = "the transparency chunk comes after the pixel data";
+            return false;
         } else if (!pixels) {
             if (!ReadAncillary(type, length, h, paletteEntries, transparency, why)) return false;
         }
