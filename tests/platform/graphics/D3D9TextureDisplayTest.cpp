@@ -211,16 +211,17 @@ TEST_F(D3D9Texture, PicturesOnScreenAtAnEvictionGoSoonAfterTheirLastDraw) {
     fresh->Release();
 }
 
-TEST_F(D3D9Texture, APictureWhosePixelsCannotBeDecodedDrawsTransparent) {
-    // A sound header with a cut data stream: known only when decoded.
+TEST_F(D3D9Texture, APictureWhosePixelsAreCutIsRefusedWhenLoaded) {
+    // A sound header with a cut data stream: the whole file is checked when
+    // the texture is made, though its pixels are decoded only when drawn.
     std::string png = PatternPng();
     png.resize(png.size() / 2);
-    IDirect3DTexture9* t = Load(png);
-    ASSERT_NE(nullptr, t);
-    const std::vector<D3DCOLOR> px = Picture(t, kWindowFx);
-    EXPECT_EQ(0xFF404040u, px[10 * 120 + 10]);
-    EXPECT_EQ(1, Made(t));
-    t->Release();
+    IDirect3DTexture9* t = nullptr;
+    EXPECT_EQ(D3DXERR_INVALIDDATA,
+              D3DXCreateTextureFromFileInMemoryEx(m_Dev, png.data(), (UINT)png.size(), D3DX_DEFAULT, D3DX_DEFAULT,
+                                                  D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                                  D3DX_DEFAULT, 0, nullptr, nullptr, &t));
+    EXPECT_EQ(nullptr, t);
 }
 
 }  // namespace
