@@ -35,7 +35,6 @@ bool CheckTextureImage(const void* data, size_t size, ImageHeader& out, std::str
         why = size ? "not a picture format read here" : "the file is empty";
         return false;
     }
-    out.formatName = format->name;
     if (!format->check(p, size, out, why)) {
         why = std::string(format->name) + ": " + why;
         return false;

@@ -32,7 +32,6 @@ struct TexturePicture {
 
 // What a picture file's check tells without decoding its pixels.
 struct ImageHeader {
-    const char* formatName = "";
     int width = 0, height = 0;
     int faces = 1;          // 6 for a cube map
     bool hasAlpha = false;  // for DXT1 known only once decoded
