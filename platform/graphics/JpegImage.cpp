@@ -1,9 +1,11 @@
-// JPEG, a row of the format table decoded by stb_image after two checks of
-// our own. The decoder reads zeros past the end of a cut file and shows
-// them as a grey picture, so the file's segments are walked first: each
-// must fit in the file, and the end-of-image marker must follow the scans.
-// It also writes a Huffman table's symbols into fixed arrays of 256 without
-// checking the table's declared count, so such tables are refused.
+// JPEG, a row of the format table decoded by stb_image after checks of our
+// own. The file's segments are walked first: each must fit in the file, and
+// the end-of-image marker must follow the scans, so that a cut file is
+// never decoded with zeros in place of its missing data. The decoder at
+// hand also writes a Huffman table's symbols into fixed arrays of 256
+// without checking the table's declared count, and reads far outside a
+// table that a scan names but no table segment defined: such files are
+// refused too.
 #include <string>
 
 #include "platform/graphics/ImageFormats.h"
@@ -50,11 +52,61 @@ size_t SkipScan(const uint8_t* p, size_t size, size_t pos) {
     return size;
 }
 
+// The Huffman tables defined so far: [0] DC, [1] AC, four of each.
+struct Tables {
+    bool defined[2][4] = {};
+    bool progressive = false;
+};
+
+// A table segment (after its length) of the given length: each table's
+// class and slot, its 16 counts and its symbols.
+bool DefineTables(const uint8_t* d, size_t length, Tables& tables, std::string& why) {
+    for (size_t t = 2; t < length;) {
+        const unsigned kind = d[t] >> 4, slot = d[t] & 15;
+        if (kind > 1 || slot > 3 || length - t < 17) {
+            why = "a Huffman table segment is damaged";
+            return false;
+        }
+        size_t symbols = 0;
+        for (int i = 1; i <= 16; i++) symbols += d[t + (size_t)i];
+        t += 17 + symbols;
+        if (t > length) {
+            why = "a Huffman table segment is damaged";
+            return false;
+        }
+        tables.defined[kind][slot] = true;
+    }
+    return true;
+}
+
+// A scan header (after its length): every table it decodes with must be
+// defined. A progressive scan uses the DC tables in a first DC scan only
+// and the AC tables in AC scans only.
+bool ScanTablesDefined(const uint8_t* d, size_t length, const Tables& tables, std::string& why) {
+    const size_t components = length > 2 ? d[2] : 0;
+    if (components == 0 || length < 2 + 1 + 2 * components + 3) {
+        why = "a scan header is damaged";
+        return false;
+    }
+    const uint8_t* after = d + 3 + 2 * components;  // spectral start, end, successive approximation
+    const bool dcScan = after[0] == 0, dcFirst = dcScan && (after[2] >> 4) == 0;
+    for (size_t i = 0; i < components; i++) {
+        const unsigned dc = d[4 + 2 * i] >> 4, ac = d[4 + 2 * i] & 15;
+        const bool needDc = tables.progressive ? dcFirst : true, needAc = tables.progressive ? !dcScan : true;
+        if (dc > 3 || ac > 3 || (needDc && !tables.defined[0][dc]) || (needAc && !tables.defined[1][ac])) {
+            why = "a scan uses a Huffman table that is not defined";
+            return false;
+        }
+    }
+    return true;
+}
+
 // Walks the markers from the start of the image to its end, taking the size
 // from the first frame header: false with the reason when a segment runs
-// past the file or the end marker is missing.
+// past the file, a scan's tables are missing or the end marker is missing.
 bool SegmentsWhole(const uint8_t* p, size_t size, size_t start, ImageHeader& header, std::string& why) {
     bool frame = false, scan = false;
+    Tables tables;
     size_t pos = start + 1;
     while (pos < size) {
         if (p[pos] != 0xFF) {  // stray bytes between segments, which the decoder skips too
@@ -82,8 +134,11 @@ bool SegmentsWhole(const uint8_t* p, size_t size, size_t start, ImageHeader& hea
             }
             header.height = (int)ReadBe16(p + pos + 3);
             header.width = (int)ReadBe16(p + pos + 5);
+            tables.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
             frame = true;
         }
+        if (marker == 0xC4 && !DefineTables(p + pos, length, tables, why)) return false;
+        if (marker == 0xDA && !ScanTablesDefined(p + pos, length, tables, why)) return false;
         pos += length;
         if (marker == 0xDA) {
             scan = true;

@@ -149,6 +149,26 @@ TEST_F(DamagedPictures, EveryFormatCutShortIsRefused) {
     }
 }
 
+// A scan naming a Huffman table no segment defined made the JPEG decoder
+// read far outside its tables; a damaged table segment is refused too.
+TEST_F(DamagedPictures, JpegScanWithoutItsHuffmanTablesIsRefused) {
+    if (!HasConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    ASSERT_TRUE(Convert("-size 16x16 gradient:red-blue picture.jpg"));
+    ASSERT_TRUE(Convert("-size 16x16 gradient:red-blue -interlace JPEG progressive.jpg"));
+    for (const char* file : {"picture.jpg", "progressive.jpg"}) {
+        const std::string whole = ReadFile(file);
+        ASSERT_EQ(S_OK, Load(whole)) << file;
+        const size_t scan = whole.find("\xff\xda"), table = whole.find("\xff\xc4");
+        ASSERT_NE(std::string::npos, scan);
+        std::string undefined = whole;
+        undefined[scan + 6] = '\x33';  // the first component's DC and AC tables: slot 3
+        std::string damaged = whole;
+        damaged[table + 4] = '\x25';  // a table of class 2
+        ExpectRefused(undefined, std::string(file) + ", tables of slot 3");
+        ExpectRefused(damaged, std::string(file) + ", a table of class 2");
+    }
+}
+
 TEST_F(DamagedPictures, RunLengthHdrThatCannotEndIsRefused) {
     const std::string header = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 8\n";
     const std::string run8 = std::string("\x02\x02\x00\x08", 4);
