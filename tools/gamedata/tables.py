@@ -129,15 +129,15 @@ SHIPS = {
     38: _s("Seeker dart", "glow_small", (10, 10), 5.0, 90.0, 6.0, 9.0, 2, -1, [], [(11, (0, 0))]),
     # Enemies.
     1: _s("Dart", "dart", (38, 22), 20.0, 230.0, 13.0, 18.0, 2, 0, [], [(6, (24, 0))]),
-    2: _s("Scout", "scout", (42, 28), 30.0, 150.0, 15.0, 18.0, 2, 0, [(10, (-20, 2), BACK)], [(6, (26, 0))]),
-    19: _s("Raider", "raider", (56, 34), 50.0, 130.0, 18.0, 22.0, 1, 4, [(11, (-26, 4), BACK)],
+    2: _s("Scout", "scout", (42, 28), 30.0, 150.0, 15.0, 18.0, 2, 1, [(10, (-20, 2), BACK)], [(6, (26, 0))]),
+    19: _s("Raider", "raider", (56, 34), 50.0, 130.0, 18.0, 22.0, 1, 1, [(11, (-26, 4), BACK)],
            [(6, (32, -6)), (6, (32, 8))]),
     20: _s("Bomber", "bomber", (84, 50), 160.0, 70.0, 26.0, 30.0, 0, 1,
            [(20, (-30, 12), BACK), (10, (-40, -4), BACK)], [(7, (50, 0))],
            [((-14, 0), 20.0), ((18, 0), 18.0)]),
-    33: _s("Spinner", "spinner_hub", (24, 24), 40.0, 90.0, 18.0, 20.0, 2, 0, [(12, (-14, 0), BACK)],
+    33: _s("Spinner", "spinner_hub", (24, 24), 40.0, 90.0, 18.0, 20.0, 2, 1, [(12, (-14, 0), BACK)],
            [(12, (0, 0))]),
-    34: _s("Interceptor", "interceptor", (58, 30), 60.0, 180.0, 17.0, 22.0, 1, 16,
+    34: _s("Interceptor", "interceptor", (58, 30), 60.0, 180.0, 17.0, 22.0, 1, 1,
            [(12, (-26, -7), BACK), (12, (-26, 7), BACK)], [(6, (32, 0))]),
     36: _s("Gunship", "gunship", (104, 60), 320.0, 60.0, 32.0, 35.0, 0, 7,
            [(13, (-50, 0), BACK), (11, (-40, -20), (-1, -0.25)), (11, (-40, 20), (-1, 0.25)),
@@ -146,7 +146,7 @@ SHIPS = {
     37: _s("Torpedo boat", "torpboat", (78, 40), 120.0, 80.0, 22.0, 28.0, 1, 2, [(22, (-36, 8), BACK)],
            [(7, (44, 0))], [((-12, 0), 18.0), ((18, 0), 16.0)]),
     39: _s("Ice rock", "rock", (54, 50), 90.0, 60.0, 24.0, 30.0, 1, 1, []),
-    43: _s("Swarmling", "swarmling", (30, 24), 12.0, 170.0, 11.0, 14.0, 2, 0, [], [(17, (18, 0))]),
+    43: _s("Swarmling", "swarmling", (30, 24), 12.0, 170.0, 11.0, 14.0, 2, 1, [], [(17, (18, 0))]),
     44: _s("Swarm warden", "warden", (64, 52), 110.0, 90.0, 22.0, 26.0, 1, 4, [(14, (-30, 0), BACK)],
            [(17, (34, -8)), (17, (34, 8))]),
     # Next-form chains: a dead ship is replaced by its next form in place.
@@ -242,18 +242,22 @@ BOOMS = {
 # Fragments are the only score: every hit on debris throws one, so the hit
 # points set how much a wreck can give (hit points + 1), and the fragment's
 # radius how easily it is caught: it is a pick-up reach, wider than the
-# fragment is drawn, so that a ship passing by takes it. Debris that is hit
-# stays on the screen longer and more of it flies at once, hence the larger
-# pools; a busy first level throws a few hundred fragments. Tuned with the
-# collecting test pilot (docs/levels.md): finishing the first level should
-# reach the records table (above 100 points) and a whole game about 1000.
+# fragment is drawn, so that a ship passing by takes it. The debris radius
+# is a target wider than the piece, too: a pilot busy with the enemies
+# hits debris crossing its line of fire, and the debris takes those
+# bullets, which is danger as well as score. Big debris (1) is thrown at
+# half speed, so it hangs near the line of fire where it was shot and is
+# hit again and again; most small enemies leave it. Debris that is hit
+# stays on the screen longer and more of it flies at once, hence the
+# larger pools; a busy level throws a few hundred fragments. Tuned with
+# the collecting test pilot (docs/levels.md, levels.py).
 CORPSES = {
-    0: (8, 0.08, 16.0, 14, 2, 1.0, 40, 30, "debris_small"),
-    1: (8, 0.1, 20.0, 8, 1, 3.0, 16, 48, "debris_big"),
+    0: (8, 0.08, 32.0, 14, 2, 1.0, 40, 30, "debris_small"),
+    1: (8, 0.1, 40.0, 14, 1, 3.0, 48, 48, "debris_big"),
     2: (4, 0.12, 20.0, -1, 1, 2.0, 4, 56, "hulk"),
     3: (4, 0.06, 16.0, -1, 6, 2.0, 3, 44, "burning_heron"),
-    4: (8, 0.09, 16.0, 6, 2, 2.0, 24, 38, "debris_mid"),
-    5: (6, 0.06, 28.0, -1, 8, 0.5, 120, 16, "fragment"),
+    4: (8, 0.09, 32.0, 10, 2, 2.0, 24, 38, "debris_mid"),
+    5: (6, 0.06, 36.0, -1, 8, 0.5, 120, 16, "fragment"),
     6: (4, 0.06, 22.0, -1, 6, 3.0, 4, 56, "burning_hull"),
     7: (4, 0.06, 30.0, -1, 6, 5.0, 3, 80, "burning_wreck"),
     16: (4, 0.06, 14.0, -1, 6, 1.0, 3, 36, "burning_shard"),
