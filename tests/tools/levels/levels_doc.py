@@ -177,8 +177,10 @@ def main():
              "level's schedule, with enemies the pilot never got. Twenty seeds leave",
              "about ten points of noise in a share, so neighbouring levels of equal",
              "share are within it. The collector's score in a level is what it held",
-             "when the level ended, won or lost; the first level's should reach the",
-             "records table, whose lowest default entry is 100.", ""]
+             "when the level ended, won or lost: the first level's should pass 150,",
+             "well into the records table (whose lowest default entry is 100), and",
+             "every later level's should be at least the first level's, so that the",
+             "score grows level on level.", ""]
     text += whole_game_section(game_header, games)
     text += ["## Making it again", "",
              "    cmake --build build/rel --target level_gallery level_odds",
