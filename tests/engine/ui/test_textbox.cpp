@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <vector>
 #include <string>
 
 #include "engine/graphics/KGraphics.h"
@@ -264,14 +266,43 @@ TEST_F(UiTextBox, WithoutAFontNothingIsDrawnOrMeasured) {
     EXPECT_EQ(uitest::ReadLog(), "");
 }
 
+// Sizes at the end of int, a speed at the end of float and times that are
+// huge, infinite, negative or not a number: the text still breaks into its
+// lines, the box never queues more glyphs than the text has letters (one
+// more for the cursor), and every corner it queues is a finite position.
 TEST_F(UiTextBox, AbsurdSpeedsAndSizesStayDefined) {
-    CKTextBox box("box", 2147483647, 2147483647, "unit", "", "", 2147483647, true, true, 3.4e38f);
-    box.Init();
-    box.SetPosition(2147483600, 2147483600);
-    box.SetText("a b c#d");
-    box.Update(1e30f);
-    box.Update(std::nanf(""));
-    SUCCEED();
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    const struct Case {
+        const char* label;
+        std::vector<float> steps;
+    } cases[] = {
+        {"huge, then not a number", {1e30f, nan}},
+        {"not a number, then huge", {nan, 1e30f}},
+        {"infinite", {inf, inf}},
+        {"negative", {-1e30f, -inf}},
+        {"none", {0.0f}},
+    };
+    for (const Case& c : cases) {
+        CKTextBox box("box", 2147483647, 2147483647, "unit", "", "", 2147483647, true, true, 3.4e38f);
+        box.Init();
+        box.SetPosition(2147483600, 2147483600);
+        box.SetText("a b c#d");
+        EXPECT_EQ(box.GetLines(), Lines({"a b c", "d"})) << c.label;
+        EXPECT_EQ(box.GetTotal(), 6) << c.label;
+        for (float dt : c.steps) {
+            box.Update(dt);
+            const CKFont* font = box.GetNormalFont();
+            ASSERT_NE(font, nullptr);
+            EXPECT_EQ(font->GetVertexCount() % 4, 0) << c.label;
+            EXPECT_LE(font->GetVertexCount() / 4, box.GetTotal() + 1) << c.label << " after " << dt;
+            const ScreenVertex* v = font->GetTransformedVertices();
+            for (int i = 0; i < font->GetVertexCount(); ++i) {
+                EXPECT_TRUE(std::isfinite(v[i].x) && std::isfinite(v[i].y)) << c.label << " after " << dt << ": corner "
+                                                                            << i << " at " << v[i].x << "," << v[i].y;
+                EXPECT_TRUE(std::isfinite(v[i].u) && std::isfinite(v[i].v)) << c.label << ": corner " << i;
+            }
+        }
+    }
 }
 
 }  // namespace

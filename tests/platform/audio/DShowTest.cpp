@@ -15,6 +15,27 @@ std::wstring Fixture(const char* name) {
     return Wide(std::string(QM_SOURCE_DIR) + "/tests/platform/data/" + name);
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Polls until done() holds; false once the limit (far beyond what the state
+// takes on an idle machine) has passed.
+template <typename Done>
+bool WaitUntil(Done done, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Music plays no faster than the clock: the position reached, counted from
+// where playing started, is at most the time since (and a little for the
+// rounding of the position).
+constexpr double kPositionSlack = 0.1;
+
 struct Graph {
     IGraphBuilder* graph = nullptr;
     IMediaControl* control = nullptr;
@@ -71,21 +92,25 @@ TEST(MusicGraph, RendersAnMp3AndReportsItsLength) {
 TEST(MusicGraph, PlaysStopsWhereItIsAndResumes) {
     Graph g;
     ASSERT_EQ(g.graph->RenderFile(Fixture("tone440.mp3").c_str(), nullptr), S_OK);
+    const auto start = Clock::now();
     ASSERT_EQ(g.control->Run(), S_OK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    double playing = g.Position();
-    EXPECT_GT(playing, 0.1);
-    EXPECT_LT(playing, 0.8);
+    double playing = 0.0;
+    EXPECT_TRUE(WaitUntil([&] { return (playing = g.Position()) > 0.5; })) << "the position stays at " << playing;
+    EXPECT_LE(playing, SecondsSince(start) + kPositionSlack) << "ahead of the clock";
     ASSERT_EQ(g.control->Stop(), S_OK);
     double stopped = g.Position();
+    // Stopped, it stays where it stopped (a while later, however long).
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_NEAR(g.Position(), stopped, 0.02);
     OAFilterState state = -1;
     g.control->GetState(1, &state);
     EXPECT_EQ(state, State_Stopped);
+    const auto resumed = Clock::now();
     ASSERT_EQ(g.control->Run(), S_OK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_GT(g.Position(), stopped + 0.05);
+    EXPECT_GE(g.Position(), stopped - 0.02) << "it did not resume where it stopped";
+    EXPECT_TRUE(WaitUntil([&] { return (playing = g.Position()) > stopped + 0.05; }))
+        << "it did not resume from " << stopped << ": " << playing;
+    EXPECT_LE(playing, stopped + SecondsSince(resumed) + kPositionSlack) << "ahead of the clock";
 }
 
 TEST(MusicGraph, EndOfStreamIsReportedOnceAndRewindPlaysAgain) {
@@ -94,7 +119,7 @@ TEST(MusicGraph, EndOfStreamIsReportedOnceAndRewindPlaysAgain) {
     ASSERT_EQ(g.position->put_CurrentPosition(2.7), S_OK);
     EXPECT_NEAR(g.Position(), 2.7, 0.01);
     ASSERT_EQ(g.control->Run(), S_OK);
-    EXPECT_EQ(g.WaitEvent(2000), EC_COMPLETE);
+    EXPECT_EQ(g.WaitEvent(30000), EC_COMPLETE);
     EXPECT_EQ(g.WaitEvent(300), 0);  // taken once
     OAFilterState state = -1;
     g.control->GetState(1, &state);
@@ -103,10 +128,11 @@ TEST(MusicGraph, EndOfStreamIsReportedOnceAndRewindPlaysAgain) {
 
     g.control->Stop();
     ASSERT_EQ(g.position->put_CurrentPosition(0.0), S_OK);
+    const auto start = Clock::now();
     ASSERT_EQ(g.control->Run(), S_OK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_GT(g.Position(), 0.1);
-    EXPECT_LT(g.Position(), 0.7);
+    double playing = 0.0;
+    EXPECT_TRUE(WaitUntil([&] { return (playing = g.Position()) > 0.1; })) << "the position stays at " << playing;
+    EXPECT_LE(playing, SecondsSince(start) + kPositionSlack) << "it did not play from the start";
     EXPECT_EQ(g.WaitEvent(0), 0);
 }
 
@@ -146,10 +172,10 @@ TEST(MusicGraph, TrackThatChangesLayoutMidwayPlaysToItsEnd) {
         // Each part brings its own encoder delay and padding.
         EXPECT_NEAR(length, 2 * part, 0.15) << c.label;
         ASSERT_EQ(g.position->put_CurrentPosition(part - before), S_OK);
-        auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
         ASSERT_EQ(g.control->Run(), S_OK);
-        EXPECT_EQ(g.WaitEvent(5000), EC_COMPLETE) << c.label;
-        double heard = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(g.WaitEvent(30000), EC_COMPLETE) << c.label;
+        const double heard = SecondsSince(start);
         EXPECT_GT(heard, before + part - 0.15) << c.label;
         EXPECT_NEAR(g.Position(), length, 0.05) << c.label;
     }

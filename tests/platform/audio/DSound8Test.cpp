@@ -19,6 +19,18 @@ WAVEFORMATEX Pcm(WORD channels, DWORD rate, WORD bits) {
     return f;
 }
 
+// Polls until done() holds; false once the limit (far beyond what the
+// state takes on an idle machine) has passed.
+template <typename Done>
+bool WaitUntil(Done done, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 class DirectSound : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
@@ -132,22 +144,26 @@ TEST_P(DirectSound, LockWrapsAndPlaysFromTheSetPosition) {
     DWORD status = 0;
     b->GetStatus(&status);
     EXPECT_EQ(status & DSBSTATUS_PLAYING, DSBSTATUS_PLAYING);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    b->GetCurrentPosition(&play, nullptr);
-    EXPECT_GT(play, 22050u + 2000);
+    // It plays on from there.
+    EXPECT_TRUE(WaitUntil([&] {
+        b->GetCurrentPosition(&play, nullptr);
+        return play > 22050u + 2000;
+    })) << "the play position stays at " << play;
     ASSERT_EQ(b->Stop(), S_OK);
     DWORD stopped = 0;
     b->GetCurrentPosition(&stopped, nullptr);
     b->GetStatus(&status);
     EXPECT_EQ(status, 0u);
+    // Stopped, it stays where it stopped (a while later, however long).
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     b->GetCurrentPosition(&play, nullptr);
     EXPECT_NEAR((double)play, (double)stopped, 64);
-    // The rest of the half second left plays out and the buffer stops.
+    // Played again, the rest of the buffer plays out and it stops by itself.
     ASSERT_EQ(b->Play(0, 0, 0), S_OK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    b->GetStatus(&status);
-    EXPECT_EQ(status, 0u);
+    EXPECT_TRUE(WaitUntil([&] {
+        b->GetStatus(&status);
+        return status == 0u;
+    })) << "still playing, at " << (b->GetCurrentPosition(&play, nullptr), play);
     b->Release();
 }
 
@@ -170,7 +186,15 @@ TEST_P(DirectSound, LoopingKeepsPlaying) {
     EXPECT_EQ(b3->SetAllParameters(&p, DS3D_IMMEDIATE), DSERR_INVALIDPARAM);
     b3->Release();
     ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), S_OK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Once the play position has come round past the end of the buffer to
+    // its start, the buffer still plays, looping.
+    DWORD last = 0, play = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        b->GetCurrentPosition(&play, nullptr);
+        const bool wrapped = play < last;
+        last = play;
+        return wrapped;
+    })) << "the play position never came round";
     DWORD status = 0;
     b->GetStatus(&status);
     EXPECT_EQ(status, DSBSTATUS_PLAYING | DSBSTATUS_LOOPING);

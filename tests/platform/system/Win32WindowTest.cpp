@@ -2,6 +2,8 @@
 // the code-page helpers, the class registry and the quit message.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -11,24 +13,74 @@ namespace {
 
 LRESULT NullProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
+// Seconds on the test's own reference clock.
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A span the window layer's clock measured, held against the reference clock
+// read just inside and just outside it: the clock's span can be no shorter
+// than the inner one and no longer than the outer one, however long the
+// machine kept the test from running in between.
+struct Bracket {
+    double inner, outer;
+};
+
+template <typename Read>
+Bracket Measure(Read read, DWORD sleepMs) {
+    const double t0 = Now();
+    read(0);
+    const double t1 = Now();
+    Sleep(sleepMs);
+    const double t2 = Now();
+    read(1);
+    const double t3 = Now();
+    return {t2 - t1, t3 - t0};
+}
+
 TEST(Win32WindowClock, PerformanceCounterAdvancesAtItsFrequency) {
-    LARGE_INTEGER freq{}, a{}, b{};
+    LARGE_INTEGER freq{}, at[2]{};
     ASSERT_TRUE(QueryPerformanceFrequency(&freq));
     EXPECT_GT(freq.QuadPart, 1000);
-    ASSERT_TRUE(QueryPerformanceCounter(&a));
-    Sleep(20);
-    ASSERT_TRUE(QueryPerformanceCounter(&b));
-    const double seconds = double(b.QuadPart - a.QuadPart) / double(freq.QuadPart);
-    EXPECT_GE(seconds, 0.019);
-    EXPECT_LT(seconds, 1.0);
+    const Bracket real = Measure([&](int i) { QueryPerformanceCounter(&at[i]); }, 20);
+    const double seconds = double(at[1].QuadPart - at[0].QuadPart) / double(freq.QuadPart);
+    EXPECT_GE(real.inner, 0.019);  // the sleep
+    // The counter may run on the raw monotonic clock, which the reference's
+    // may be slewed against by up to a twentieth of a percent.
+    const double slack = 1.0 / double(freq.QuadPart) + 0.001 * real.outer;
+    EXPECT_GE(seconds, real.inner - slack);
+    EXPECT_LE(seconds, real.outer + slack);
 }
 
 TEST(Win32WindowClock, TimeGetTimeCountsMilliseconds) {
-    const DWORD a = timeGetTime();
-    Sleep(30);
-    const DWORD b = timeGetTime();
-    EXPECT_GE(b - a, 29u);
-    EXPECT_LT(b - a, 1000u);
+    DWORD at[2]{};
+    const Bracket real = Measure([&](int i) { at[i] = timeGetTime(); }, 30);
+    const double ms = double(at[1] - at[0]);
+    EXPECT_GE(real.inner, 0.029);
+    // Whole milliseconds: each reading is up to one short.
+    EXPECT_GE(ms, real.inner * 1000.0 - 1.0);
+    EXPECT_LE(ms, real.outer * 1000.0 + 1.0);
+}
+
+// A clock the test sets replaces both readings, at the counter's fixed
+// frequency of a million.
+TEST(Win32WindowClock, ASetClockDrivesBothReadings) {
+    static uint64_t micros = 0;
+    PlatformSetClock([] { return micros; });
+    LARGE_INTEGER freq{}, c{};
+    micros = 5'000'123;
+    EXPECT_TRUE(QueryPerformanceFrequency(&freq));
+    EXPECT_EQ(freq.QuadPart, 1000000);
+    EXPECT_TRUE(QueryPerformanceCounter(&c));
+    EXPECT_EQ(c.QuadPart, 5000123);
+    EXPECT_EQ(timeGetTime(), 5000u);
+    micros += 16'667;
+    QueryPerformanceCounter(&c);
+    EXPECT_EQ(c.QuadPart, 5016790);
+    EXPECT_EQ(timeGetTime(), 5016u);
+    PlatformSetClock(nullptr);
+    QueryPerformanceCounter(&c);
+    EXPECT_NE(c.QuadPart, 5016790);  // the real counter again
 }
 
 TEST(Win32WindowClock, AffinityRoundTripReturnsThePreviousMask) {
@@ -141,10 +193,12 @@ TEST(Win32WindowMessages, WaitingEndsAtOnceForAQueuedMessageAndTimesOutWithoutOn
     DWORD start = timeGetTime();
     EXPECT_EQ(WAIT_TIMEOUT, MsgWaitForMultipleObjects(0, nullptr, FALSE, 30, QS_ALLINPUT));
     EXPECT_GE(timeGetTime() - start, 25u);
+    // With a message queued it returns at once: far sooner than the minute
+    // it was given, however busy the machine.
     PostQuitMessage(3);
     start = timeGetTime();
-    EXPECT_EQ(WAIT_OBJECT_0, MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_ALLINPUT));
-    EXPECT_LT(timeGetTime() - start, 1000u);
+    EXPECT_EQ(WAIT_OBJECT_0, MsgWaitForMultipleObjects(0, nullptr, FALSE, 60000, QS_ALLINPUT));
+    EXPECT_LT(timeGetTime() - start, 30000u);
     MSG msg{};
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(WM_QUIT, msg.message);
