@@ -81,7 +81,18 @@ case "${1:-}" in
     echo "== libFuzzer targets"
     CC=clang CXX=clang++ cmake -S "$ROOT" -B "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_FUZZ=ON >/dev/null
     cmake --build "$ROOT/build/fuzz" -j"$JOBS" --target qm_fuzzers
-    ctest --test-dir "$ROOT/build/fuzz" -j"$JOBS" --output-on-failure --no-tests=error
+    # An input that takes more than 10 s (a hang on bad data) fails its
+    # target at once and is kept with the other failing inputs in
+    # build/fuzz/fuzzwork/artifacts/<target>/; the CTest limit bounds the rest.
+    artifacts="$ROOT/build/fuzz/fuzzwork/artifacts"
+    stamp=$(mktemp "$ROOT/build/fuzz/.stage.XXXXXX")
+    if ! ctest --test-dir "$ROOT/build/fuzz" -j"$JOBS" --output-on-failure --timeout 300 --no-tests=error; then
+      echo "Inputs kept from the failing targets (run one again with build/fuzz/tests/fuzz/fuzz_<target> <file>):"
+      find "$artifacts" -type f -newer "$stamp" -printf '  %p\n'
+      rm -f "$stamp"
+      exit 1
+    fi
+    rm -f "$stamp"
     ;;
   data)
     install_missing "${PACKAGES_DATA[@]}"

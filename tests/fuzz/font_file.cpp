@@ -1,20 +1,17 @@
 // The font file reader, and drawing and measuring every byte with the font
 // it built.
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 
 #include "engine/core/KLog.h"
 #include "engine/graphics/KGraphics.h"
 #include "engine/loader/KLoader.h"
 #include "engine/ui/KFont.h"
+#include "tests/fuzz/FuzzScratch.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/qm_fuzz_font_XXXXXX";
-    if (!mkdtemp(pattern) || chdir(pattern) != 0) std::abort();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzscratch::Enter(argc, argv, "qm_fuzz_font");
     return 0;
 }
 

@@ -3,23 +3,20 @@
 // mouse input, all without a graphics device.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "engine/core/KCommandManager.h"
 #include "engine/core/KLog.h"
 #include "engine/graphics/KGraphics.h"
 #include "engine/loader/KLoader.h"
 #include "engine/ui/KInterface.h"
+#include "tests/fuzz/FuzzScratch.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // Text boxes naming the font "f" find one in the scratch tree.
-    char pattern[] = "/tmp/qm_fuzz_interface_XXXXXX";
-    if (!mkdtemp(pattern) || chdir(pattern) != 0) std::abort();
+    fuzzscratch::Enter(argc, argv, "qm_fuzz_interface");
     std::filesystem::create_directories("data/interface/fonts");
     std::ofstream f("data/interface/fonts/f.fnt", std::ios::binary);
     f << "width\t64\nheight\t40\nx\t4\ny\t4\n";

@@ -2,21 +2,18 @@
 // keys and materials. A small mesh file lies beside it so that the mesh
 // kind reaches the material step too.
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-
-#include <unistd.h>
 
 #include "engine/core/KLog.h"
 #include "engine/graphics/KGameObject.h"
 #include "engine/loader/KLoader.h"
 #include "tests/engine/loader/MeshFileWriter.h"
+#include "tests/fuzz/FuzzScratch.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/qm_fuzz_object_XXXXXX";
-    if (!mkdtemp(pattern) || chdir(pattern) != 0) std::abort();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzscratch::Enter(argc, argv, "qm_fuzz_object");
     std::filesystem::create_directories("data/objects");
     std::ofstream("data/objects/m.msh", std::ios::binary) << meshfile::Bytes({meshfile::Square("hull")});
     return 0;
