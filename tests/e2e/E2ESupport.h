@@ -2,6 +2,11 @@
 // the test run's X server, real X input through xdotool, screenshots with
 // ImageMagick and the log of presented frames written by the preloaded
 // swap-clock library.
+//
+// The tests wait for states, never for times: a key is held until the game
+// has presented frames that read it, a screen until its picture holds still,
+// and every wait has a limit (kLimit) far beyond what the state takes on an
+// idle machine, so that a busy one is slow but not failed.
 #pragma once
 #include <algorithm>
 #include <array>
@@ -31,6 +36,14 @@ using namespace std::chrono_literals;
 namespace e2e {
 
 using testfiles::ReadFile;
+
+// How long any one state is waited for before the test gives up.
+constexpr std::chrono::seconds kLimit{60};
+
+inline bool Before(std::chrono::steady_clock::time_point end) { return std::chrono::steady_clock::now() < end; }
+inline std::chrono::steady_clock::time_point Deadline(std::chrono::milliseconds limit = kLimit) {
+    return std::chrono::steady_clock::now() + limit;
+}
 
 inline std::string Shell(const std::string& command) {
     std::string out;
@@ -117,6 +130,62 @@ inline bool Dark(const Frame& f) {
     return !f.samples.empty();
 }
 
+// A grey image read back from a screenshot (a region of it).
+struct Gray {
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    int At(int x, int y) const { return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; }
+};
+
+inline Gray ReadGray(const fs::path& png, int x, int y, int w, int h) {
+    const fs::path pgm = fs::path(png).replace_extension(".pgm");
+    Shell("convert " + png.string() + " -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+          std::to_string(x) + "+" + std::to_string(y) + " +repage -colorspace Gray -depth 8 " + pgm.string());
+    const std::string raw = ReadFile(pgm);
+    fs::remove(pgm);
+    Gray g;
+    std::istringstream in(raw);
+    std::string magic;
+    int max = 0;
+    in >> magic >> g.w >> g.h >> max;
+    in.get();
+    if (magic != "P5" || g.w <= 0 || g.h <= 0) return Gray{};
+    const size_t size = static_cast<size_t>(g.w) * static_cast<size_t>(g.h);
+    const size_t at = static_cast<size_t>(in.tellg());
+    if (raw.size() < at + size) return Gray{};
+    g.px.assign(raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + size));
+    return g;
+}
+
+// The bright pixels of a region, in screen coordinates.
+struct Blob {
+    int count = 0;
+    double cy = 0.0;
+    int minX = 0, maxX = 0;
+};
+
+inline Blob Bright(const Gray& g, int left, int top, int threshold = 70) {
+    Blob b;
+    b.minX = 1 << 20;
+    for (int y = 0; y < g.h; ++y)
+        for (int x = 0; x < g.w; ++x)
+            if (g.At(x, y) > threshold) {
+                ++b.count;
+                b.cy += y + top;
+                b.minX = std::min(b.minX, x + left);
+                b.maxX = std::max(b.maxX, x + left);
+            }
+    if (b.count) b.cy /= b.count;
+    return b;
+}
+
+inline double MeanDifference(const Gray& a, const Gray& b) {
+    if (a.px.size() != b.px.size() || a.px.empty()) return 255.0;
+    double sum = 0.0;
+    for (size_t i = 0; i < a.px.size(); ++i) sum += std::abs(int(a.px[i]) - int(b.px[i]));
+    return sum / static_cast<double>(a.px.size());
+}
+
 // The game as a child process in its own folder.
 class GameProcess {
 public:
@@ -190,29 +259,34 @@ protected:
     }
 
     bool FindWindow() {
-        for (int i = 0; i < 200 && m_Window.empty(); ++i) {
+        for (const auto end = Deadline(); m_Window.empty() && Before(end);) {
             m_Window = Shell("xdotool search --onlyvisible --name '^Astral Heron$' 2>/dev/null | head -1");
             if (m_Window.empty()) std::this_thread::sleep_for(50ms);
         }
         return !m_Window.empty();
     }
     void Xdo(const std::string& args) { Shell("xdotool " + args + " >/dev/null 2>&1"); }
-    // Keys are read as device state once per frame: held for a few frames.
+    // Keys are read as device state once per frame: held until the game has
+    // read them down, and let go until it has read them up.
     void Key(const std::string& key) {
         Xdo("keydown " + key);
-        std::this_thread::sleep_for(150ms);
+        WaitFrames(kFramesToRead);
         Xdo("keyup " + key);
-        std::this_thread::sleep_for(150ms);
+        WaitFrames(kFramesToRead);
     }
-    // Until the game has presented `count` more frames (a second at most).
+    // An event sent now is read by the second frame that begins after it
+    // (the one under way may have read its input already); one more for
+    // the X server's own delivery.
+    static constexpr size_t kFramesToRead = 3;
+    // Until the game has presented `count` more frames.
     void WaitFrames(size_t count) {
         if (m_SwapLog.empty()) {
             std::this_thread::sleep_for(300ms);
             return;
         }
         const size_t seen = ReadSwapLog(m_SwapLog).size();
-        for (int i = 0; i < 50 && ReadSwapLog(m_SwapLog).size() < seen + count; ++i)
-            std::this_thread::sleep_for(20ms);
+        for (const auto end = Deadline(); ReadSwapLog(m_SwapLog).size() < seen + count && Before(end);)
+            std::this_thread::sleep_for(10ms);
     }
     // Moves the system pointer by (dx, dy) in one absolute move, as a pointer
     // warp, a tablet, a touch screen or a virtual machine reports it.
@@ -229,27 +303,27 @@ protected:
         Xdo("windowactivate --sync " + m_Window);
         for (int i = 0; i < 3; ++i) {
             Xdo("mousemove_relative -- -400 -400");
-            std::this_thread::sleep_for(60ms);
+            WaitFrames(1);
         }
         const double scale = (1.0 + m_Sensitivity) / m_PictureScale;
         const int dx = static_cast<int>(std::lround(x / scale)), dy = static_cast<int>(std::lround(y / scale));
         if (m_AbsolutePointer) {
             // An absolute move counts only in a frame without relative
             // motion: the push has been read first.
-            WaitFrames(3);
+            WaitFrames(kFramesToRead);
             AbsoluteMotion(dx, dy);
         } else
             Xdo("mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
-        std::this_thread::sleep_for(150ms);
+        WaitFrames(kFramesToRead);
     }
     void Click(const std::string& screenFile, const std::string& window) {
         const Rect r = FindWindowRect(m_Interfaces / screenFile, window);
         ASSERT_GT(r.w, 0) << window << " in " << screenFile;
         MoveTo(r.cx(), r.cy());
         Xdo("mousedown 1");
-        std::this_thread::sleep_for(150ms);
+        WaitFrames(kFramesToRead);
         Xdo("mouseup 1");
-        std::this_thread::sleep_for(150ms);
+        WaitFrames(kFramesToRead);
     }
     // A screenshot of the game's window; false when it is black or flat.
     void Shot(const std::string& name, bool expectPicture = true) {
@@ -266,13 +340,10 @@ protected:
         }
         m_Shots.push_back(file);
     }
-    // Frames until the picture has been still for a moment, is not black
-    // and (when given) differs from `unlike`; the last frame, or an empty
-    // one on timeout.
     // The first frame that is neither black nor like `unlike`, without
     // waiting for the picture to keep still (a level in play never does);
     // an empty frame on timeout.
-    Frame WaitChanged(const Frame& unlike, std::chrono::milliseconds timeout = 15s) {
+    Frame WaitChanged(const Frame& unlike, std::chrono::milliseconds timeout = kLimit) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         size_t seen = ReadSwapLog(m_SwapLog).size();
         while (std::chrono::steady_clock::now() < end) {
@@ -284,23 +355,29 @@ protected:
         }
         return Frame{};
     }
-    Frame WaitSettled(const Frame* unlike, std::chrono::milliseconds timeout = 15s) {
+    // Frames until the picture has been still for a moment, is not black
+    // and (when given) differs from `unlike`; the last frame, or an empty
+    // one once the time runs out or (when given) `frameBudget` more frames
+    // and two seconds have gone by without it.
+    Frame WaitSettled(const Frame* unlike, std::chrono::milliseconds timeout = kLimit, size_t frameBudget = 0) {
         const auto end = std::chrono::steady_clock::now() + timeout;
+        const size_t start = ReadSwapLog(m_SwapLog).size();
+        const auto begin = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(50ms);
             const std::vector<Frame> frames = ReadSwapLog(m_SwapLog);
+            if (frameBudget && frames.size() > start + frameBudget && std::chrono::steady_clock::now() > begin + 2s)
+                break;
             if (frames.size() < 4) continue;
             const Frame& last = frames.back();
             if (Dark(last) || (unlike && Similar(last, *unlike))) continue;
-            int still = 0;
-            bool moved = false;
-            for (size_t i = frames.size(); i-- > 0 && frames[i].t > last.t - 0.3;) {
-                // A still screen repeats its colours almost exactly; a fade
-                // moves them every frame.
-                if (!Similar(frames[i], last, 3)) moved = true;
-                ++still;
-            }
-            if (!moved && still >= 3 && frames.front().t < last.t - 0.3) return last;
+            // A still screen repeats its colours almost exactly; a fade
+            // moves them every frame. Still means three frames or more in
+            // a row alike over 0.3 s or more, however few frames a busy
+            // machine presents in that time.
+            size_t first = frames.size() - 1;
+            while (first > 0 && Similar(frames[first - 1], last, 3)) --first;
+            if (frames.size() - first >= 3 && last.t - frames[first].t >= 0.3) return last;
         }
         return Frame{};
     }
@@ -310,6 +387,65 @@ protected:
         const Frame next = WaitSettled(&m_Screen);
         ASSERT_FALSE(next.samples.empty()) << what << ": the screen did not change";
         m_Screen = next;
+    }
+
+    fs::path Screenshot(const std::string& name) {
+        const fs::path file = m_Dir / (name + ".png");
+        Shell("import -window " + m_Window + " " + file.string() + " 2>/dev/null");
+        return file;
+    }
+    // One cell of the score on the level's display ("0_4" is the leading
+    // digit) read from a screenshot.
+    Gray ScoreCell(const fs::path& shot, const char* name) {
+        const Rect r = FindWindowRect(m_Interfaces / "interface.int", name);
+        return ReadGray(shot, r.x, r.y, r.w, r.h);
+    }
+    // The display shows a score below 1000: its first three cells show the
+    // same bright 0. Only a level in play shows it.
+    bool DisplayShown(const fs::path& shot) {
+        const Gray lead = ScoreCell(shot, "0_4");
+        if (Bright(lead, 0, 0).count < 20) return false;
+        return MeanDifference(ScoreCell(shot, "0_3"), lead) <= 8.0 && MeanDifference(ScoreCell(shot, "0_2"), lead) <= 8.0;
+    }
+    // The display shows a score below 1000 other than 0: one of its last two
+    // cells differs from the leading 0.
+    bool ScoreShown(const fs::path& shot) {
+        if (!DisplayShown(shot)) return false;
+        const Gray lead = ScoreCell(shot, "0_4");
+        return MeanDifference(ScoreCell(shot, "0_1"), lead) > 12.0 || MeanDifference(ScoreCell(shot, "0_0"), lead) > 12.0;
+    }
+    // Screenshots named `name` until `shown` holds for one.
+    bool WaitForShot(const std::string& name, bool (EndToEnd::*shown)(const fs::path&)) {
+        for (const auto end = Deadline(); Before(end);) {
+            if ((this->*shown)(Screenshot(name))) return true;
+            WaitFrames(1);
+        }
+        return false;
+    }
+    bool WaitForScore(const std::string& name) { return WaitForShot(name, &EndToEnd::ScoreShown); }
+    bool WaitForDisplay(const std::string& name) { return WaitForShot(name, &EndToEnd::DisplayShown); }
+
+    // Esc pauses a level into the dialog, but not while the level fades in
+    // (the fade runs on the clock the pause stops): it is pressed again
+    // until the dialog has come, which freezes the picture as a level in
+    // play never holds still. Each press is given far more frames than the
+    // dialog takes to show before the next one.
+    void Pause() {
+        for (int press = 0; press < 5; ++press) {
+            Key("Escape");
+            const Frame paused = WaitSettled(nullptr, kLimit, 60);
+            if (!paused.samples.empty()) {
+                m_Screen = paused;
+                return;
+            }
+        }
+        FAIL() << "Esc did not pause the level";
+    }
+    // Esc on the main menu ends the game.
+    void QuitFromTheMenu(GameProcess& game) {
+        Key("Escape");
+        EXPECT_TRUE(game.Wait(kLimit)) << "Esc on the main menu did not end the game";
+        EXPECT_EQ(game.ExitCode(), 0);
     }
 
     fs::path m_SwapLog;

@@ -15,12 +15,14 @@ TEST_F(EndToEnd, FromTheStartUpPictureThroughTheMenusToANewGameAndOut) {
     m_Screen = WaitSettled(nullptr);
     ASSERT_FALSE(m_Screen.samples.empty()) << "no picture";
     Shot("01_developer_picture");
-    // A key within the first second after the reveal skips it.
+    // A key skips it. Left alone it stays for over a minute and a half, so
+    // the menu, settled within the wait's limit of a minute, came by the
+    // key, however slowly a busy machine showed it.
     const double keyAt = ReadSwapLog(m_SwapLog).back().t;
     Key("space");
     Settle("skip");
     const double menuShownAt = m_Screen.t;
-    EXPECT_LT(menuShownAt - keyAt, 2.5) << "the picture was not skipped";
+    EXPECT_LT(menuShownAt - keyAt, std::chrono::duration<double>(kLimit).count()) << "the picture was not skipped";
     ASSERT_TRUE(game.Running());
     Shot("02_main_menu");
     const Frame menu = m_Screen;
@@ -30,7 +32,6 @@ TEST_F(EndToEnd, FromTheStartUpPictureThroughTheMenusToANewGameAndOut) {
     Shot("03_options");
     Click("options.int", "max_music");
     Click("options.int", "min_sound");
-    std::this_thread::sleep_for(200ms);
     Shot("04_options_changed");
     Click("options.int", "menu");
     Settle("back from the options");
@@ -55,14 +56,14 @@ TEST_F(EndToEnd, FromTheStartUpPictureThroughTheMenusToANewGameAndOut) {
     // level takes to start behind it; then the level scrolls and never
     // keeps still.
     ASSERT_FALSE(WaitChanged(menu).samples.empty()) << "new game: the screen did not change";
-    std::this_thread::sleep_for(2500ms);
+    // The level is there once its display shows the score.
+    EXPECT_TRUE(WaitForDisplay("08_level")) << "the level did not start";
     // The picture of the level itself is judged by the level tests; here
     // it may still be fading in.
     Shot("08_level", false);
     m_Screen = ReadSwapLog(m_SwapLog).back();
     // Back out: Esc pauses the level into the dialog, "yes" ends the game.
-    Key("Escape");
-    Settle("pause dialog");
+    Pause();
     Shot("09_pause_dialog");
     Click("sure.int", "yes");
     Settle("end of the game");
@@ -70,9 +71,8 @@ TEST_F(EndToEnd, FromTheStartUpPictureThroughTheMenusToANewGameAndOut) {
     EXPECT_TRUE(Similar(m_Screen, menu)) << "the main menu is not back";
     ASSERT_TRUE(game.Running());
 
-    Key("Escape");
-    ASSERT_TRUE(game.Wait(10s)) << "Esc on the main menu did not end the game";
-    EXPECT_EQ(game.ExitCode(), 0);
+    QuitFromTheMenu(game);
+    ASSERT_FALSE(game.Running());
 
     // The settings written at exit: the music volume one step up, the
     // player's sound volume one step down, both survived the game.
@@ -147,11 +147,10 @@ TEST_F(EndToEnd, TheOptionTickBoxesFollowTheSettingsAndTheClicks) {
         return std::atof(mean.c_str());
     };
     Shot("ticks_saved");
+    // A click is read and drawn in the frames Click waits for.
     Click("options.int", "control");
-    std::this_thread::sleep_for(200ms);
     Shot("ticks_mouse_on");
     Click("options.int", "invert_y");
-    std::this_thread::sleep_for(200ms);
     Shot("ticks_one_player");
     const double unticked = box("ticks_saved", "control2"), ticked = box("ticks_saved", "invert_y2");
     EXPECT_GT(std::abs(ticked - unticked), 0.02) << ticked << " " << unticked;
@@ -162,7 +161,7 @@ TEST_F(EndToEnd, TheOptionTickBoxesFollowTheSettingsAndTheClicks) {
     Click("options.int", "menu");
     Settle("back from the options");
     Key("Escape");
-    ASSERT_TRUE(game.Wait(10s)) << "Esc on the main menu did not end the game";
+    ASSERT_TRUE(game.Wait(kLimit)) << "Esc on the main menu did not end the game";
     const std::string cfg = ReadFile(m_Dir / "quillmar.cfg");
     EXPECT_NE(cfg.find("UseMouse 1\r\n"), std::string::npos) << cfg;
     EXPECT_NE(cfg.find("TwoPlayers 0\r\n"), std::string::npos) << cfg;
@@ -239,7 +238,7 @@ protected:
     }
     void Quit(GameProcess& game) {
         Key("Escape");
-        EXPECT_TRUE(game.Wait(10s)) << "Esc on the main menu did not end the game";
+        EXPECT_TRUE(game.Wait(kLimit)) << "Esc on the main menu did not end the game";
     }
 };
 
@@ -272,7 +271,7 @@ TEST_F(MenuShot, FullScreenOnALargerDisplayShowsTheWholeMenuAndTheMouseMapsToIt)
     // moment after the game's own frames have settled, so it is read again
     // for a few seconds until it matches.
     std::string rmse;
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    for (const auto end = Deadline(); Before(end);) {
         Shell("import -window root " + screen.string() + " 2>/dev/null");
         Shell("convert " + screen.string() + " -crop 1280x960+0+32 +repage -resize 640x480! " + picture.string());
         rmse = Shell("compare -metric RMSE " + picture.string() + " " + windowed.string() +

@@ -7,9 +7,12 @@
 //
 // The level is a fixture in the run's copy of the data: for the control
 // tests it is black (a background set without layers), so that the ship can
-// be told apart on a screenshot; a stream of darts that die of one shot flies
-// in on a fixed line; their wreck is a fragment whose reach covers the
-// screen, so that every kill scores at once.
+// be told apart on a screenshot; a stream of darts that die of one shot and
+// do the ship no harm flies in on a fixed line; their wreck is a fragment
+// whose reach covers the screen, so that every kill scores at once. The
+// levels and the stream last far longer than each test needs of them on an
+// idle machine, so that a slow one meets them in the same state.
+#include <functional>
 #include <regex>
 
 #include "tests/e2e/E2ESupport.h"
@@ -18,62 +21,6 @@ using namespace e2e;
 
 namespace {
 
-// A grey image read back from a screenshot (a region of it).
-struct Gray {
-    int w = 0, h = 0;
-    std::vector<uint8_t> px;
-    int At(int x, int y) const { return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; }
-};
-
-Gray ReadGray(const fs::path& png, int x, int y, int w, int h) {
-    const fs::path pgm = fs::path(png).replace_extension(".pgm");
-    Shell("convert " + png.string() + " -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
-          std::to_string(x) + "+" + std::to_string(y) + " +repage -colorspace Gray -depth 8 " + pgm.string());
-    const std::string raw = ReadFile(pgm);
-    fs::remove(pgm);
-    Gray g;
-    std::istringstream in(raw);
-    std::string magic;
-    int max = 0;
-    in >> magic >> g.w >> g.h >> max;
-    in.get();
-    if (magic != "P5" || g.w <= 0 || g.h <= 0) return Gray{};
-    const size_t size = static_cast<size_t>(g.w) * static_cast<size_t>(g.h);
-    const size_t at = static_cast<size_t>(in.tellg());
-    if (raw.size() < at + size) return Gray{};
-    g.px.assign(raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + size));
-    return g;
-}
-
-// The bright pixels of a region, in screen coordinates.
-struct Blob {
-    int count = 0;
-    double cy = 0.0;
-    int minX = 0, maxX = 0;
-};
-
-Blob Bright(const Gray& g, int left, int top, int threshold = 70) {
-    Blob b;
-    b.minX = 1 << 20;
-    for (int y = 0; y < g.h; ++y)
-        for (int x = 0; x < g.w; ++x)
-            if (g.At(x, y) > threshold) {
-                ++b.count;
-                b.cy += y + top;
-                b.minX = std::min(b.minX, x + left);
-                b.maxX = std::max(b.maxX, x + left);
-            }
-    if (b.count) b.cy /= b.count;
-    return b;
-}
-
-double MeanDifference(const Gray& a, const Gray& b) {
-    if (a.px.size() != b.px.size() || a.px.empty()) return 255.0;
-    double sum = 0.0;
-    for (size_t i = 0; i < a.px.size(); ++i) sum += std::abs(int(a.px[i]) - int(b.px[i]));
-    return sum / static_cast<double>(a.px.size());
-}
-
 // The play field between the top row of the display and the life bars.
 constexpr int kFieldTop = 60, kFieldHeight = 380;
 
@@ -81,19 +28,52 @@ std::string Replace(std::string text, const std::string& pattern, const std::str
     return std::regex_replace(text, std::regex(pattern), with, std::regex_constants::format_first_only);
 }
 
+// One row of the records file and its reader: the unlocked level count,
+// then name and score records; an empty table when the file is short.
+struct Record {
+    std::string name;
+    int score = 0;
+};
+
+std::vector<Record> ReadRecords(const fs::path& file, int* unlocked = nullptr) {
+    const std::string raw = ReadFile(file);
+    std::vector<uint8_t> data(raw.begin(), raw.end());
+    if (data.size() < 4) return {};
+    Unscramble(data);
+    if (unlocked) *unlocked = data[0];
+    auto word = [&](size_t at) {
+        return data[at] | data[at + 1] << 8 | data[at + 2] << 16 | uint32_t(data[at + 3]) << 24;
+    };
+    std::vector<Record> table;
+    for (size_t pos = 4; pos + 4 <= data.size();) {
+        const uint32_t len = word(pos);
+        if (len > data.size() || pos + 8 + len > data.size()) break;
+        const size_t at = pos + 4 + len;
+        table.push_back({std::string(data.begin() + static_cast<std::ptrdiff_t>(pos + 4),
+                                     data.begin() + static_cast<std::ptrdiff_t>(at)),
+                         static_cast<int>(word(at))});
+        pos = at + 4;
+    }
+    return table;
+}
+
+bool Named(const std::vector<Record>& table, const std::string& name) {
+    return std::any_of(table.begin(), table.end(), [&](const Record& r) { return r.name == name; });
+}
+
 class LevelPlay : public EndToEnd {
 protected:
     // The fixture level: black or on the first background set, `length`
-    // seconds long, and a dart every half second from
-    // `dartsAt` seconds, flying in at the height `dartY`.
-    void WriteLevel(bool black, double dartsAt, int dartY, double length = 24.0) {
+    // seconds long, and a dart every half second from `dartsAt` seconds for
+    // `darts` darts, flying in at the height `dartY`.
+    void WriteLevel(bool black, double dartsAt, int dartY, double length, int darts = 12) {
         const fs::path data = m_Dir / "data";
         const char* layerSets = black ? "layers: 1\nset: 99\nstart: 0.0\n" : "layers: 1\nset: 0\nstart: 0.0\n";
         char level[512];
         std::snprintf(level, sizeof(level),
                       "length: %.1f\nend: 0\n%sdropchance: 0.0\nmaxdrops: 0\n"
-                      "bonuses: 0\nwaves: 1\ntime: %.1f\nwave: 99\nships: 12\ninterval: 0.5\ntype: 1\n",
-                      length, layerSets, dartsAt);
+                      "bonuses: 0\nwaves: 1\ntime: %.1f\nwave: 99\nships: %d\ninterval: 0.5\ntype: 1\n",
+                      length, layerSets, dartsAt, darts);
         testfiles::WriteFile(data / "levels" / "level0.txt", level);
         // Layer set 99: nothing but black.
         if (black) {
@@ -109,12 +89,15 @@ protected:
         waves += "id: 99\nbehaviour: 0\npath: none\nacceleration: 0.0\nthreshold: 0.3\ncorner1: 700.0 " +
                  std::to_string(dartY) + ".0\ncorner2: 700.0 " + std::to_string(dartY) + ".0\nfixed: 1\n";
         testfiles::WriteFile(data / "waves.txt", waves);
-        // The dart dies of one shot and leaves a fragment...
+        // The dart dies of one shot, does no harm when it rams the ship (a
+        // busy machine's long frames let more of them through) and leaves a
+        // fragment...
         std::string ships = ReadFile(data / "ships.txt");
         const size_t dart = ships.find("\nid: 1\n");
         ASSERT_NE(dart, std::string::npos);
-        ships = ships.substr(0, dart) +
-                Replace(Replace(ships.substr(dart), "health: [0-9.]+", "health: 1.0"), "wreck: [0-9]+", "wreck: 5");
+        ships = ships.substr(0, dart) + Replace(Replace(Replace(ships.substr(dart), "health: [0-9.]+", "health: 1.0"),
+                                                        "collision: [0-9.]+", "collision: 0.0"),
+                                                "wreck: [0-9]+", "wreck: 5");
         testfiles::WriteFile(data / "ships.txt", ships);
         // ... that reaches the player's ship wherever it is.
         std::string corpses = ReadFile(data / "corpse.txt");
@@ -135,7 +118,7 @@ protected:
         Click("main.int", "new_game");
         // The loading screen, then the level: neither holds still.
         bool left = false;
-        for (int i = 0; i < 100 && !left; ++i) {
+        for (const auto end = Deadline(); !left && Before(end);) {
             std::this_thread::sleep_for(100ms);
             const std::vector<Frame> frames = ReadSwapLog(m_SwapLog);
             left = !frames.empty() && !Similar(frames.back(), m_Menu);
@@ -147,7 +130,7 @@ protected:
     // Waits for the black of the fixture level's start: most of the
     // sampled points of the presented frames dark.
     void WaitForBlackLevel() {
-        for (int i = 0; i < 150; ++i) {
+        for (const auto end = Deadline(); Before(end);) {
             const std::vector<Frame> frames = ReadSwapLog(m_SwapLog);
             if (!frames.empty() && frames.back().samples.size() == 9) {
                 int dark = 0;
@@ -157,12 +140,6 @@ protected:
             std::this_thread::sleep_for(100ms);
         }
         ADD_FAILURE() << "the level did not start";
-    }
-
-    fs::path Screenshot(const std::string& name) {
-        const fs::path file = m_Dir / (name + ".png");
-        Shell("import -window " + m_Window + " " + file.string() + " 2>/dev/null");
-        return file;
     }
 
     // The ship on the black before the background: its bright pixels in the
@@ -182,13 +159,13 @@ protected:
         return b;
     }
 
-    // Waits for the ship to have flown in and come to rest.
+    // Waits for the ship to have flown in and come to rest: alike on three
+    // screenshots in a row, each after frames of its own.
     Blob WaitForShip() {
         WaitForBlackLevel();
         Blob last;
         int still = 0;
-        const auto end = std::chrono::steady_clock::now() + 20s;
-        for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+        for (const auto end = Deadline(); Before(end);) {
             const Blob b = Ship("arrival", 400);
             // The engine flame flickers: the left edge moves by a few pixels.
             if (b.count > 60 && last.count > 60 && std::abs(b.minX - last.minX) <= 8 && std::abs(b.cy - last.cy) <= 3)
@@ -197,7 +174,7 @@ protected:
                 still = 0;
             if (still >= 3 && b.minX > 60) return b;
             last = b;
-            std::this_thread::sleep_for(100ms);
+            WaitFrames(2);
         }
         ADD_FAILURE() << "the ship did not arrive";
         return Blob{};
@@ -207,14 +184,16 @@ protected:
     // at the mouse setting 0.5).
     void Motion(int dx, int dy) {
         Xdo("mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
-        std::this_thread::sleep_for(60ms);
+        WaitFrames(1);
     }
-    // The ship once two screenshots in a row agree on its place.
+    // The ship once two screenshots in a row, a quarter of a second and
+    // some frames apart, agree on its place.
     Blob ShipAtRest(const std::string& name, int width = 640) {
-        std::this_thread::sleep_for(300ms);
+        WaitFrames(kFramesToRead);
         Blob last = Ship(name, width);
-        for (int i = 0; i < 20; ++i) {
+        for (const auto end = Deadline(); Before(end);) {
             std::this_thread::sleep_for(250ms);
+            WaitFrames(kFramesToRead);
             const Blob b = Ship(name, width);
             if (std::abs(b.minX - last.minX) <= 8 && std::abs(b.cy - last.cy) <= 3) return b;
             last = b;
@@ -222,39 +201,23 @@ protected:
         return last;
     }
 
-    void Hold(const std::string& key, std::chrono::milliseconds time) {
+    // Holds a key until the ship on the screenshots has gone where `there`
+    // asks (or the limit has passed), lets go, and gives the ship once the
+    // game has read the key up.
+    Blob HoldUntil(const std::string& key, const std::string& name, const std::function<bool(const Blob&)>& there) {
         Xdo("keydown " + key);
-        std::this_thread::sleep_for(time);
-        Xdo("keyup " + key);
-        std::this_thread::sleep_for(250ms);
-    }
-
-    // The display shows a score below 1000 other than 0: its first three
-    // cells show the same bright 0 and one of its last two cells differs.
-    bool ScoreShown(const fs::path& shot) {
-        auto cell = [&](const char* name) {
-            const Rect r = FindWindowRect(m_Interfaces / "interface.int", name);
-            return ReadGray(shot, r.x, r.y, r.w, r.h);
-        };
-        const Gray lead = cell("0_4");
-        if (Bright(lead, 0, 0).count < 20) return false;
-        if (MeanDifference(cell("0_3"), lead) > 8.0 || MeanDifference(cell("0_2"), lead) > 8.0) return false;
-        return MeanDifference(cell("0_1"), lead) > 12.0 || MeanDifference(cell("0_0"), lead) > 12.0;
-    }
-
-    bool WaitForScore(const std::string& name, std::chrono::seconds timeout) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            if (ScoreShown(Screenshot(name))) return true;
-            std::this_thread::sleep_for(150ms);
+        for (const auto end = Deadline(); Before(end);) {
+            WaitFrames(1);
+            if (there(Ship(name))) break;
         }
-        return false;
+        Xdo("keyup " + key);
+        WaitFrames(kFramesToRead);
+        return Ship(name);
     }
 
     // Esc pauses the level into the dialog; its "yes" ends the game.
     void LeaveByPause() {
-        Key("Escape");
-        Settle("pause dialog");
+        Pause();
         Shot("pause_dialog");
         Click("sure.int", "yes");
         Settle("end of the game");
@@ -273,14 +236,8 @@ protected:
     void LeaveToTheMainMenuAndQuit(GameProcess& game) {
         LeaveByPause();
         EXPECT_TRUE(Similar(m_Screen, m_Menu)) << "the main menu is not back";
-        Quit(game);
+        QuitFromTheMenu(game);
         ExpectCleanLog();
-    }
-
-    void Quit(GameProcess& game) {
-        Key("Escape");
-        EXPECT_TRUE(game.Wait(10s)) << "Esc on the main menu did not end the game";
-        EXPECT_EQ(game.ExitCode(), 0);
     }
 
     Frame m_Menu;
@@ -292,7 +249,7 @@ protected:
 // keys held for a few frames, as read back from screenshots.
 TEST_F(LevelPlay, TheShipFliesInAndAnswersTheKeys) {
     testfiles::WriteFile(m_Dir / "quillmar.cfg", "UseMouse 0\r\nTwoPlayers 0\r\n");
-    WriteLevel(true, 20.0, 240);
+    WriteLevel(true, 290.0, 240, 300.0);  // no dart comes, the level does not end
     m_SwapLog = m_Dir / "frames.txt";
     GameProcess game(m_Dir, m_SwapLog);
     StartLevel(game);
@@ -300,21 +257,18 @@ TEST_F(LevelPlay, TheShipFliesInAndAnswersTheKeys) {
     ASSERT_GT(arrived.count, 0);
     std::printf("ship at rest: left edge %d, centre y %.1f\n", arrived.minX, arrived.cy);
 
-    Hold("Down", 500ms);
-    const Blob down = Ship("keys_down", 400);
+    const Blob down = HoldUntil("Down", "keys_down", [&](const Blob& b) { return b.cy > arrived.cy + 60; });
     EXPECT_GT(down.cy, arrived.cy + 60) << "Down did not move the ship down";
-    Hold("Up", 300ms);
-    const Blob up = Ship("keys_up", 400);
+    const Blob up = HoldUntil("Up", "keys_up", [&](const Blob& b) { return b.cy < down.cy - 40; });
     EXPECT_LT(up.cy, down.cy - 40) << "Up did not move the ship up";
-    Hold("Right", 400ms);
-    const Blob right = Ship("keys_right", 400);
+    const Blob right = HoldUntil("Right", "keys_right", [&](const Blob& b) { return b.minX > up.minX + 50; });
     EXPECT_GT(right.minX, up.minX + 50) << "Right did not move the ship right";
-    Hold("Left", 250ms);
-    const Blob left = Ship("keys_left", 400);
+    const Blob left = HoldUntil("Left", "keys_left", [&](const Blob& b) { return b.minX < right.minX - 30; });
     EXPECT_LT(left.minX, right.minX - 30) << "Left did not move the ship left";
-    // Nothing held: the ship stays.
+    // Nothing held: the ship stays, however many frames go by.
     std::this_thread::sleep_for(300ms);
-    const Blob rest = Ship("keys_rest", 400);
+    WaitFrames(10);
+    const Blob rest = Ship("keys_rest");
     EXPECT_NEAR(rest.minX, left.minX, 10);  // the engine flame flickers
     EXPECT_NEAR(rest.cy, left.cy, 6);
 
@@ -328,7 +282,9 @@ TEST_F(LevelPlay, TheShipFliesInAndAnswersTheKeys) {
 TEST_F(LevelPlay, TheMouseFliesTheShipIntoEnemiesAndAKillScores) {
     testfiles::WriteFile(m_Dir / "quillmar.cfg", "UseMouse 1\r\nTwoPlayers 0\r\nMouse 0.50\r\n");
     constexpr int kDartY = 120;
-    WriteLevel(true, 9.0, kDartY);
+    // The darts come once the ship has followed the pointer about, and keep
+    // coming for half a minute.
+    WriteLevel(true, 20.0, kDartY, 120.0, 60);
     m_SwapLog = m_Dir / "frames.txt";
     GameProcess game(m_Dir, m_SwapLog);
     StartLevel(game);
@@ -341,14 +297,17 @@ TEST_F(LevelPlay, TheMouseFliesTheShipIntoEnemiesAndAKillScores) {
         return b.count > 60 && b.minX > 100 && b.minX < 250 && std::abs(b.cy - 160) < 25;
     };
     bool arrived = false;
-    for (int i = 0; i < 80 && !arrived; ++i) {
+    for (const auto end = Deadline(); !arrived && Before(end);) {
         arrived = landed();
-        if (!arrived) std::this_thread::sleep_for(100ms);
+        if (!arrived) WaitFrames(1);
     }
     ASSERT_TRUE(arrived) << "the ship did not land";
-    // Heading for the corner, it would be gone from there within a second.
+    // Heading for the corner, it would be gone from there within a second,
+    // and within a few frames, however long they take.
     const auto stay = std::chrono::steady_clock::now() + 1500ms;
-    while (std::chrono::steady_clock::now() < stay) ASSERT_TRUE(landed()) << "the ship did not stay where it landed";
+    const size_t framesThen = ReadSwapLog(m_SwapLog).size();
+    while (std::chrono::steady_clock::now() < stay || ReadSwapLog(m_SwapLog).size() < framesThen + 10)
+        ASSERT_TRUE(landed()) << "the ship did not stay where it landed";
     // The pointer pushed into the corner, then out to (150, 150): the ship
     // follows it into the play field.
     for (int i = 0; i < 6; ++i) Motion(-100, -100);
@@ -360,7 +319,6 @@ TEST_F(LevelPlay, TheMouseFliesTheShipIntoEnemiesAndAKillScores) {
     // absolute move (a tablet, a touch screen, a virtual machine).
     const int dy = 80, dx = 80;
     AbsoluteMotion(0, dy);
-    std::this_thread::sleep_for(60ms);
     const Blob vertical = ShipAtRest("mouse_vertical");
     EXPECT_NEAR(vertical.cy - start.cy, 1.5 * dy, 30) << "the ship did not follow the pointer";
     EXPECT_NEAR(vertical.minX, start.minX, 15);
@@ -376,10 +334,10 @@ TEST_F(LevelPlay, TheMouseFliesTheShipIntoEnemiesAndAKillScores) {
 
     // The darts come in on their line, well above the ship.
     bool darts = false;
-    for (int i = 0; i < 60 && !darts; ++i) {
+    for (const auto end = Deadline(); !darts && Before(end);) {
         const fs::path shot = Screenshot("darts");
         darts = Bright(ReadGray(shot, 300, kDartY - 25, 340, 50), 300, kDartY - 25).count > 30;
-        if (!darts) std::this_thread::sleep_for(150ms);
+        if (!darts) WaitFrames(1);
     }
     ASSERT_TRUE(darts) << "no enemies came";
     EXPECT_FALSE(ScoreShown(m_Dir / "darts.png")) << "a score before any kill";
@@ -387,7 +345,7 @@ TEST_F(LevelPlay, TheMouseFliesTheShipIntoEnemiesAndAKillScores) {
     // Flown onto the darts' line, the pointer now at (270, 270), the ship
     // shoots them.
     Motion(-80, (kDartY - 270) * 2 / 3);
-    EXPECT_TRUE(WaitForScore("score", 10s)) << "no kill raised the score on the display";
+    EXPECT_TRUE(WaitForScore("score")) << "no kill raised the score on the display";
 
     ASSERT_TRUE(game.Running());
 
@@ -399,7 +357,7 @@ TEST_F(LevelPlay, TheMouseFliesTheShipIntoEnemiesAndAKillScores) {
 TEST_F(LevelPlay, AScoreIsNamedWithRealKeysAndStoredWithTheUnlockedLevel) {
     testfiles::WriteFile(m_Dir / "quillmar.cfg", "UseMouse 0\r\nTwoPlayers 0\r\n");
     // A short first level with the darts on the ship's line from the start.
-    WriteLevel(false, 2.5, 160, 9.0);
+    WriteLevel(false, 2.5, 160, 15.0, 60);
     {
         // A table of low scores, one level unlocked, as the game stores it.
         std::vector<uint8_t> records;
@@ -418,58 +376,48 @@ TEST_F(LevelPlay, AScoreIsNamedWithRealKeysAndStoredWithTheUnlockedLevel) {
     m_SwapLog = m_Dir / "frames.txt";
     GameProcess game(m_Dir, m_SwapLog);
     StartLevel(game);
-    ASSERT_TRUE(WaitForScore("first_level", 20s)) << "no kill raised the score";
+    ASSERT_TRUE(WaitForScore("first_level")) << "no kill raised the score";
+    const double inPlay = ReadSwapLog(m_SwapLog).back().t;
     Shot("first_level_in_play");
-    // The level ends after its 9 s: the title of the next one has no
-    // display (its first digit gone, twice in a row), then the next level
-    // shows the score carried over.
-    const Rect lead = FindWindowRect(m_Interfaces / "interface.int", "0_4");
-    const Gray digit = ReadGray(m_Dir / "first_level.png", lead.x, lead.y, lead.w, lead.h);
-    int gone = 0;
-    for (int i = 0; i < 100 && gone < 2; ++i) {
-        std::this_thread::sleep_for(200ms);
-        const fs::path shot = Screenshot("between_levels");
-        gone = MeanDifference(ReadGray(shot, lead.x, lead.y, lead.w, lead.h), digit) > 30.0 ? gone + 1 : 0;
+    // The level ends after its 15 s: the picture goes black before the
+    // title of the next level (seen in the log of presented frames, as the
+    // moment is too short for screenshots on a busy machine), then the next
+    // level shows the score carried over.
+    bool ended = false;
+    for (const auto end = Deadline(); !ended && Before(end);) {
+        std::this_thread::sleep_for(50ms);
+        for (const Frame& f : ReadSwapLog(m_SwapLog)) ended = ended || (f.t > inPlay && Dark(f));
     }
-    ASSERT_EQ(gone, 2) << "the first level did not end";
-    ASSERT_TRUE(WaitForScore("second_level", 20s)) << "the second level did not start";
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(ended) << "the first level did not end";
+    ASSERT_TRUE(WaitForScore("second_level")) << "the second level did not start";
     Shot("second_level_in_play", false);
     ASSERT_TRUE(game.Running());
 
     LeaveByPause();
     Shot("name_entry");
     Xdo("type --delay 120 Ada");
-    std::this_thread::sleep_for(200ms);
+    WaitFrames(kFramesToRead);
     Key("Return");
-    std::this_thread::sleep_for(300ms);
+    // Return ends the entry and stores the table.
+    std::vector<Record> table;
+    for (const auto end = Deadline(); Before(end) && !Named(table, "Ada"); WaitFrames(1))
+        table = ReadRecords(m_Dir / "data" / "records.dat");
     Shot("named");
     Click("credits.int", "menu");
     Settle("back from the high scores");
     EXPECT_TRUE(Similar(m_Screen, m_Menu)) << "the main menu is not back";
-    Quit(game);
+    QuitFromTheMenu(game);
     ExpectCleanLog();
 
-    std::string raw = ReadFile(m_Dir / "data" / "records.dat");
-    std::vector<uint8_t> data(raw.begin(), raw.end());
-    ASSERT_GE(data.size(), 4u);
-    Unscramble(data);
+    int unlocked = 0;
+    table = ReadRecords(m_Dir / "data" / "records.dat", &unlocked);
     // The first level, finished, opened the second; the second, left by
     // the pause dialog, opens the third.
-    EXPECT_EQ(data[0], 3) << "the levels played are not unlocked";
-    bool named = false;
-    for (size_t pos = 4; pos + 4 <= data.size();) {
-        const uint32_t len = data[pos] | data[pos + 1] << 8 | data[pos + 2] << 16 | uint32_t(data[pos + 3]) << 24;
-        if (pos + 8 + len > data.size()) break;
-        const std::string name(data.begin() + static_cast<std::ptrdiff_t>(pos + 4),
-                               data.begin() + static_cast<std::ptrdiff_t>(pos + 4 + len));
-        const size_t at = pos + 4 + len;
-        const int score = data[at] | data[at + 1] << 8 | data[at + 2] << 16 | data[at + 3] << 24;
-        if (name == "Ada") {
-            named = true;
-            EXPECT_GT(score, 0);
+    EXPECT_EQ(unlocked, 3) << "the levels played are not unlocked";
+    ASSERT_TRUE(Named(table, "Ada")) << "the typed name is not in the records file";
+    for (const Record& r : table) {
+        if (r.name == "Ada") {
+            EXPECT_GT(r.score, 0);
         }
-        pos = at + 4;
     }
-    EXPECT_TRUE(named) << "the typed name is not in the records file";
 }
