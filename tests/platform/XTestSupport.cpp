@@ -55,6 +55,14 @@ bool RequestClose(SDL_Window* window) {
     return ok != 0;
 }
 
+void Sync(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        XSync(info.info.x11.display, False);
+    SDL_PumpEvents();
+}
+
 bool WaitFor(const std::function<void()>& step, const std::function<bool()>& done,
              int timeoutMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -57,11 +57,11 @@ protected:
         ASSERT_TRUE(xtest::Focus(PlatformGetSDLWindow(m_Window)));
         ASSERT_EQ(m_Input.Init(nullptr, m_Window), S_OK);
         ASSERT_EQ(m_Input.LoadActions(QM_SOURCE_DIR "/data/quillmar.act"), S_OK);
-        // Let the focus and the pointer grab settle, then start clean.
-        for (int i = 0; i < 10; ++i) {
-            Frame();
-            SDL_Delay(5);
-        }
+        // Every event of the focus and the pointer grab in the queue, read
+        // (a frame dispatches one window message), then start clean.
+        Frame();
+        xtest::Sync(PlatformGetSDLWindow(m_Window));
+        for (int i = 0; i < 20; ++i) Frame();
         m_Input.SetMousePosition(100, 100);
     }
     void TearDown() override {

@@ -41,8 +41,13 @@ protected:
         ASSERT_EQ(m_Mouse->SetEventNotification(m_Event), DI_OK);
         ASSERT_EQ(m_Mouse->Acquire(), DI_OK);
         EXPECT_TRUE(SDL_GetRelativeMouseMode());
-        SDL_Delay(50);
-        ReadMouse();  // whatever the grab itself produced
+        // The grab in place: a probe's motion reaches the device. Then
+        // whatever the grab and the probe produced is read away.
+        ASSERT_TRUE(xtest::Xdotool("mousemove_relative -- 1 0"));
+        long probe = 0;
+        ASSERT_TRUE(xtest::WaitFor([] {}, [&] { return (probe += ReadMouse().lX) != 0; }));
+        xtest::Sync(PlatformGetSDLWindow(m_Window));
+        ReadMouse();
     }
     void TearDown() override {
         if (m_Keyboard) m_Keyboard->Release();
@@ -149,7 +154,7 @@ TEST_F(DInput8Display, AbsolutePointerMovesReadAsMotion) {
         EXPECT_EQ(x, 40) << m.label;
         EXPECT_EQ(y, -25) << m.label;
         EXPECT_TRUE(PlatformIsEventSignalled(m_Event)) << m.label;
-        SDL_Delay(50);
+        xtest::Sync(window);  // anything more the move caused has come
         const DIMOUSESTATE after = ReadMouse();
         EXPECT_EQ(after.lX, 0) << m.label;
         EXPECT_EQ(after.lY, 0) << m.label;
@@ -163,7 +168,7 @@ TEST_F(DInput8Display, AbsolutePointerMovesReadAsMotion) {
         y += s.lY;
         return x <= -30 && y >= 12;
     }));
-    SDL_Delay(50);
+    xtest::Sync(window);
     x += ReadMouse().lX;
     EXPECT_EQ(x, -30);
     EXPECT_EQ(y, 12);
@@ -205,7 +210,7 @@ TEST_F(DInput8Display, AClickReleasedBeforeTheReadStillReadsAsHeldOnce) {
     ReadMouse();
     // Press and release reach the window together, with no read between.
     ASSERT_TRUE(xtest::Xdotool("click 1"));
-    SDL_Delay(300);
+    xtest::Sync(PlatformGetSDLWindow(m_Window));
     EXPECT_EQ(ReadMouse().rgbButtons[0], 0x80);
     EXPECT_EQ(ReadMouse().rgbButtons[0], 0);
 }

@@ -141,8 +141,8 @@ TEST_F(Win32WindowDisplay, TypedKeysArriveInOrderOneMessagePerCall) {
     g_Seen.clear();
 
     ASSERT_TRUE(xtest::Xdotool("type --delay 30 ab"));
-    // Let every X event arrive, so that several wait in the queue together.
-    SDL_Delay(200);
+    // Every X event has arrived, so that several wait in the queue together.
+    xtest::Sync(PlatformGetSDLWindow(h));
     PlatformPumpEvents();
     std::vector<MSG> taken;
     MSG msg;
@@ -185,7 +185,7 @@ TEST_F(Win32WindowDisplay, ActivationIsReportedOnlyWhenItChanges) {
     HWND a = Make(kWindowed, 320, 240);
     ASSERT_NE(a, nullptr);
     ASSERT_TRUE(xtest::Focus(PlatformGetSDLWindow(a)));
-    SDL_Delay(100);
+    xtest::Sync(PlatformGetSDLWindow(a));  // every event the focus caused has come
     while (PumpOne()) {}
     int activations = 0;
     for (const MSG& m : g_Seen)
