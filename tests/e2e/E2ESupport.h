@@ -301,9 +301,11 @@ protected:
     // motion, or absolute when m_AbsolutePointer is set.
     void MoveTo(int x, int y) {
         Xdo("windowactivate --sync " + m_Window);
+        // Each push read (and the pointer put back under the grab) before
+        // the next, so that none is cut short at the edge of the screen.
         for (int i = 0; i < 3; ++i) {
             Xdo("mousemove_relative -- -400 -400");
-            WaitFrames(1);
+            WaitFrames(kFramesToRead);
         }
         const double scale = (1.0 + m_Sensitivity) / m_PictureScale;
         const int dx = static_cast<int>(std::lround(x / scale)), dy = static_cast<int>(std::lround(y / scale));
@@ -385,7 +387,8 @@ protected:
     // one before.
     void Settle(const std::string& what) {
         const Frame next = WaitSettled(&m_Screen);
-        ASSERT_FALSE(next.samples.empty()) << what << ": the screen did not change";
+        if (next.samples.empty()) Screenshot("unsettled");  // for a look at what the screen shows instead
+        ASSERT_FALSE(next.samples.empty()) << what << ": the screen did not change (unsettled.png)";
         m_Screen = next;
     }
 

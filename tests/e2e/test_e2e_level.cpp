@@ -184,7 +184,7 @@ protected:
     // at the mouse setting 0.5).
     void Motion(int dx, int dy) {
         Xdo("mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
-        WaitFrames(1);
+        WaitFrames(kFramesToRead);
     }
     // The ship once two screenshots in a row, a quarter of a second and
     // some frames apart, agree on its place.
