@@ -258,6 +258,9 @@ protected:
         m_Interfaces = m_Dir / "data" / "interface" / "640x480";
     }
 
+    // What the game's log says, for a failure that needs its reason.
+    std::string GameLog() { return "quillmar.log:\n" + ReadFile(m_Dir / "quillmar.log"); }
+
     bool FindWindow() {
         for (const auto end = Deadline(); m_Window.empty() && Before(end);) {
             m_Window = Shell("xdotool search --onlyvisible --name '^Astral Heron$' 2>/dev/null | head -1");

@@ -10,7 +10,7 @@ using namespace e2e;
 TEST_F(EndToEnd, FromTheStartUpPictureThroughTheMenusToANewGameAndOut) {
     m_SwapLog = m_Dir / "frames.txt";
     GameProcess game(m_Dir, m_SwapLog);
-    ASSERT_TRUE(FindWindow()) << "the game window did not appear";
+    ASSERT_TRUE(FindWindow()) << "the game window did not appear; " << GameLog();
     // The developer picture, revealed from black.
     m_Screen = WaitSettled(nullptr);
     ASSERT_FALSE(m_Screen.samples.empty()) << "no picture";
@@ -132,7 +132,7 @@ TEST_F(EndToEnd, TheOptionTickBoxesFollowTheSettingsAndTheClicks) {
     testfiles::WriteFile(m_Dir / "data" / "game9.dat", "not an archive");
     m_SwapLog = m_Dir / "frames.txt";
     GameProcess game(m_Dir, m_SwapLog);
-    ASSERT_TRUE(FindWindow()) << "the game window did not appear";
+    ASSERT_TRUE(FindWindow()) << "the game window did not appear; " << GameLog();
     m_Screen = WaitSettled(nullptr);
     Key("space");
     Settle("skip");
@@ -220,7 +220,7 @@ namespace {
 class MenuShot : public EndToEnd {
 protected:
     Frame ShowMenu(GameProcess& game) {
-        if (!FindWindow()) ADD_FAILURE() << "the game window did not appear";
+        if (!FindWindow()) ADD_FAILURE() << "the game window did not appear; " << GameLog();
         Frame first = WaitSettled(nullptr);
         if (first.samples.empty()) ADD_FAILURE() << "no picture";
         Key("space");

@@ -109,7 +109,7 @@ protected:
 
     // From the start-up picture through the main menu into the level.
     void StartLevel(GameProcess& game) {
-        ASSERT_TRUE(FindWindow()) << "the game window did not appear";
+        ASSERT_TRUE(FindWindow()) << "the game window did not appear; " << GameLog();
         m_Screen = WaitSettled(nullptr);
         ASSERT_FALSE(m_Screen.samples.empty()) << "no picture";
         Key("space");
