@@ -107,6 +107,21 @@ protected:
         testfiles::WriteFile(data / "corpse.txt", corpses);
     }
 
+    // The player's forms in flight (the first, and those it turns into)
+    // move at `speed` pixels a second instead of their own.
+    void SetPlayerSpeed(double speed) {
+        const fs::path file = m_Dir / "data" / "ships.txt";
+        std::string ships = ReadFile(file);
+        for (int id : {0, 6, 7, 8, 9, 10}) {
+            const size_t at = ships.find("\nid: " + std::to_string(id) + "\n");
+            ASSERT_NE(at, std::string::npos) << id;
+            char line[32];
+            std::snprintf(line, sizeof(line), "speed: %.1f", speed);
+            ships = ships.substr(0, at) + Replace(ships.substr(at), "speed: [0-9.]+", line);
+        }
+        testfiles::WriteFile(file, ships);
+    }
+
     // From the start-up picture through the main menu into the level.
     void StartLevel(GameProcess& game) {
         ASSERT_TRUE(FindWindow()) << "the game window did not appear; " << GameLog();
@@ -250,6 +265,10 @@ protected:
 TEST_F(LevelPlay, TheShipFliesInAndAnswersTheKeys) {
     testfiles::WriteFile(m_Dir / "quillmar.cfg", "UseMouse 0\r\nTwoPlayers 0\r\n");
     WriteLevel(true, 290.0, 240, 300.0);  // no dart comes, the level does not end
+    // A slow ship: a key is held until a screenshot shows the ship has gone
+    // far enough, and however long a busy machine takes to shoot the
+    // screen, the ship has not gone off the play field meanwhile.
+    SetPlayerSpeed(60.0);
     m_SwapLog = m_Dir / "frames.txt";
     GameProcess game(m_Dir, m_SwapLog);
     StartLevel(game);
