@@ -12,9 +12,12 @@ const ImageFormat* const kFormats[] = {
     &kPfmFormat, &kHdrFormat, &kDibFormat,  &kTgaFormat,
 };
 
-const ImageFormat* FindFormat(const uint8_t* data, size_t size) {
-    for (const ImageFormat* format : kFormats)
-        if (format->probe(data, size)) return format;
+// The row that reads these bytes, or null with the reason.
+const ImageFormat* FindFormat(const uint8_t* data, size_t size, std::string& why) {
+    if (data && size)
+        for (const ImageFormat* format : kFormats)
+            if (format->probe(data, size)) return format;
+    why = size ? "not a picture format read here" : "the file is empty";
     return nullptr;
 }
 
@@ -30,11 +33,8 @@ bool CheckTextureImage(const void* data, size_t size, ImageHeader& out, std::str
     out = ImageHeader();
     why.clear();
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    const ImageFormat* format = p && size ? FindFormat(p, size) : nullptr;
-    if (!format) {
-        why = size ? "not a picture format read here" : "the file is empty";
-        return false;
-    }
+    const ImageFormat* format = FindFormat(p, size, why);
+    if (!format) return false;
     if (!format->check(p, size, out, why)) {
         why = std::string(format->name) + ": " + why;
         return false;
@@ -46,11 +46,8 @@ bool DecodeTextureImage(const void* data, size_t size, TexturePicture& out, std:
     out = TexturePicture();
     why.clear();
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    const ImageFormat* format = p && size ? FindFormat(p, size) : nullptr;
-    if (!format) {
-        why = size ? "not a picture format read here" : "the file is empty";
-        return false;
-    }
+    const ImageFormat* format = FindFormat(p, size, why);
+    if (!format) return false;
     if (!format->decode(p, size, cubeMaps, out, why)) {
         why = std::string(format->name) + ": " + why;
         out = TexturePicture();
