@@ -3,8 +3,8 @@
 # side by side with a peer: Debian's SDL2 shooter "starfighter".
 #
 #   bash tools/perf.sh [--build DIR] [--runs N] [--seconds S] [--level [N]]
-#                      [--fire] [--fullscreen] [--peer | --versus]
-#                      [--data DIR] [--shots DIR]
+#                      [--fire] [--fullscreen] [--peer | --peer-silent | --versus]
+#                      [--fps N] [--data DIR] [--shots DIR]
 #
 # Builds nothing: DIR (default build/release) must hold game/app/astralheron
 # (and tools/qmpack/qmpack for a level after the first).
@@ -23,9 +23,16 @@
 # its own defaults, a scratch HOME): the title screen, or with --level its
 # first mission, reached by keys (Enter past the intro, Enter "Start new
 # game", Enter "Start game", Esc past the cut scene, Enter past the
-# briefing), six seconds in; --fire holds its fire key (Ctrl).
-# --versus alternates runs of the two (ours first) and prints both medians
-# and their ratios. --data runs ours on another data folder (an older
+# briefing), six seconds in; --fire holds its fire key (Ctrl). Both games
+# make sound (mixed by their audio threads into null outputs: OpenAL
+# Soft's null driver for ours, SDL's dummy driver for the peer);
+# --peer-silent runs the peer with -noaudio, as earlier rounds did.
+# --versus alternates runs of ours, the peer and the silent peer (in that
+# order, so that the machine's load falls on all three alike) and prints
+# the medians and the ratios ours / peer and ours / silent peer.
+# --fps N holds every program measured to at most N presented frames a
+# second: the hook sleeps after each present until the next frame is due,
+# as a game with a frame cap or a synchronised display would. --data runs ours on another data folder (an older
 # build's); --shots saves a picture of the X screen as each measured window
 # starts (with import), to see what was measured.
 #
@@ -37,6 +44,7 @@
 #   heap           bytes in use on the malloc heap at the end of the window
 #   first frame    exec to the return of the first SDL_GL_SwapWindow
 #   first visible  exec to the return of the first swap that is not all black
+#   cpu s/s        CPU-seconds of all threads per second in the window
 #   idle cpu       CPU-seconds per second while the window is inactive
 # Method and figures: docs/performance.md.
 set -euo pipefail
@@ -51,8 +59,9 @@ FULLSCREEN=0
 WHO=ours
 DATA=data
 SHOTS=""
+FPS=0
 usage() {
-  echo "usage: bash tools/perf.sh [--build DIR] [--runs N] [--seconds S] [--level [N]] [--fire] [--fullscreen] [--peer | --versus] [--data DIR] [--shots DIR]" >&2
+  echo "usage: bash tools/perf.sh [--build DIR] [--runs N] [--seconds S] [--level [N]] [--fire] [--fullscreen] [--peer | --peer-silent | --versus] [--fps N] [--data DIR] [--shots DIR]" >&2
   exit 2
 }
 while [ $# -gt 0 ]; do
@@ -67,6 +76,8 @@ while [ $# -gt 0 ]; do
     --fire) FIRE=1; shift ;;
     --fullscreen) FULLSCREEN=1; shift ;;
     --peer) WHO=peer; shift ;;
+    --peer-silent) WHO=silent; shift ;;
+    --fps) FPS=$2; shift 2; [[ "$FPS" =~ ^[0-9]+$ ]] || usage ;;
     --versus) WHO=versus; shift ;;
     --data) DATA=$2; shift 2 ;;
     --shots) SHOTS=$(mkdir -p "$2" && cd "$2" && pwd); shift 2 ;;
@@ -75,7 +86,7 @@ while [ $# -gt 0 ]; do
 done
 GAME=$ROOT/$BUILD/game/app/astralheron
 PEER=/usr/games/starfighter
-if [ $WHO != peer ]; then
+if [ $WHO = ours ] || [ $WHO = versus ]; then
   [ -x "$GAME" ] || { echo "no game binary at $GAME (build it first)" >&2; exit 1; }
 fi
 if [ $WHO != ours ]; then
@@ -138,7 +149,7 @@ drive_ours() { # run folder
   if [ $FULLSCREEN = 1 ]; then
     printf 'FullScreen 1\r\n' > "$dir/quillmar.cfg"
   fi
-  (cd "$dir" && QM_PERF_OUT=$dir/perf.txt QM_PERF_T0=$(date +%s.%N) ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy \
+  (cd "$dir" && QM_PERF_OUT=$dir/perf.txt QM_PERF_T0=$(date +%s.%N) QM_PERF_FPS=$FPS ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy \
     LD_PRELOAD=$WORK/perfhook.so exec "$GAME" >"$dir/game.out" 2>&1) &
   game=$!
   win=$(find_window '^Astral Heron$')
@@ -156,13 +167,15 @@ drive_ours() { # run folder
   fi
 }
 
-# The peer, in a scratch HOME so that no saved game or setting carries over.
-drive_peer() { # run folder
-  local dir=$1
+# The peer, in a scratch HOME so that no saved game or setting carries over;
+# silent with -noaudio.
+drive_peer() { # run folder, silent (0 or 1)
+  local dir=$1 args=()
+  [ "$2" = 1 ] && args=(-noaudio)
   mkdir -p "$dir/home"
   (cd "$dir" && HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config XDG_DATA_HOME=$dir/home/.local/share \
-    QM_PERF_OUT=$dir/perf.txt QM_PERF_T0=$(date +%s.%N) SDL_AUDIODRIVER=dummy \
-    LD_PRELOAD=$WORK/perfhook.so exec "$PEER" -noaudio >"$dir/game.out" 2>&1) &
+    QM_PERF_OUT=$dir/perf.txt QM_PERF_T0=$(date +%s.%N) QM_PERF_FPS=$FPS SDL_AUDIODRIVER=dummy \
+    LD_PRELOAD=$WORK/perfhook.so exec "$PEER" "${args[@]}" >"$dir/game.out" 2>&1) &
   game=$!
   win=$(find_window '^Project: Starfighter$')
   sleep 1.5
@@ -190,9 +203,13 @@ run_once() { # who, run number
   for _ in $(seq 50); do xdotool -display $display getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
   export DISPLAY=$display
   local game win
-  if [ "$who" = ours ]; then drive_ours "$dir"; else drive_peer "$dir"; fi
+  case $who in
+    ours) drive_ours "$dir" ;;
+    peer) drive_peer "$dir" 0 ;;
+    silent) drive_peer "$dir" 1 ;;
+  esac
   local fire=space
-  [ "$who" = peer ] && fire=Control_L
+  [ "$who" != ours ] && fire=Control_L
   [ $FIRE = 1 ] && xdotool keydown $fire
   kill -USR1 $game
   [ -n "$SHOTS" ] && import -window root "$SHOTS/$who$2.png"
@@ -225,21 +242,21 @@ run_once() { # who, run number
     /^window/ { frames = $2; wall = $3; cpu = $4; main = $5; heap = $6 }
     END {
       if (frames == 0) { print who " run " run ": no frames measured"; exit }
-      printf "%s run %d: fps %.1f  cpu/frame %.2f ms  main share %.0f%%  peak RSS %.1f MiB  heap %.1f MiB  first frame %.0f ms  first visible %.0f ms  idle cpu %.3f s/s\n",
-        who, run, frames / wall, cpu * 1000 / frames, 100 * main / cpu, hwm / 1024, heap / 1048576, first * 1000,
-        visible * 1000, (c1 - c0) / tick / (t1 - t0)
+      printf "%s run %d: fps %.1f  cpu/frame %.2f ms  cpu s/s %.3f  main share %.0f%%  peak RSS %.1f MiB  heap %.1f MiB  first frame %.0f ms  first visible %.0f ms  idle cpu %.3f s/s\n",
+        who, run, frames / wall, cpu * 1000 / frames, cpu / wall, 100 * main / cpu, hwm / 1024, heap / 1048576,
+        first * 1000, visible * 1000, (c1 - c0) / tick / (t1 - t0)
     }' "$dir/perf.txt" | tee -a "$WORK/results_$who.txt"
 }
 
 # Medians of one program's runs, as "label value" pairs on one line.
 medians() { # who
   awk -v who="$1" '
-    { for (i = 1; i <= NF; i++) if ($i ~ /^(fps|cpu\/frame|share|RSS|heap|frame|visible|cpu)$/ && $(i+1) ~ /^[0-9.]+/) { v[$i, n[$i]++] = $(i+1) + 0 } }
+    { for (i = 1; i <= NF; i++) if ($i ~ /^(fps|cpu\/frame|s\/s|share|RSS|heap|frame|visible|cpu)$/ && $(i+1) ~ /^[0-9.]+/) { v[$i, n[$i]++] = $(i+1) + 0 } }
     END {
-      split("fps cpu/frame share RSS heap frame visible cpu", order, " ")
-      split("fps;cpu/frame ms;main share %;peak RSS MiB;heap MiB;first frame ms;first visible ms;idle cpu s/s", label, ";")
+      split("fps cpu/frame s/s share RSS heap frame visible cpu", order, " ")
+      split("fps;cpu/frame ms;cpu s/s;main share %;peak RSS MiB;heap MiB;first frame ms;first visible ms;idle cpu s/s", label, ";")
       printf "%s median of %d runs:", who, NR
-      for (k = 1; k <= 8; k++) {
+      for (k = 1; k <= 9; k++) {
         name = order[k]; m = n[name]; if (!m) continue
         for (i = 0; i < m; i++) a[i] = v[name, i]
         for (i = 1; i < m; i++) { x = a[i]; for (j = i - 1; j >= 0 && a[j] > x; j--) a[j+1] = a[j]; a[j+1] = x }
@@ -249,28 +266,32 @@ medians() { # who
     }' "$WORK/results_$1.txt"
 }
 
+# Ratios ours / another of the figures where less is better.
+ratios() { # other
+  paste -d'\n' "$WORK/m_ours.txt" "$WORK/m_$1.txt" | awk -v other="$1" '
+    { line[NR] = $0 }
+    END {
+      n1 = split(line[1], a, "  "); split(line[2], b, "  ")
+      printf "ratio ours/%s:", other
+      for (i = 2; i <= n1; i++) {
+        la = a[i]; lb = b[i]; va = la; vb = lb
+        sub(/.* /, "", va); sub(/.* /, "", vb); sub(/ [^ ]*$/, "", la)
+        if (la ~ /^(cpu\/frame|cpu s\/s|peak RSS|heap|first frame|first visible)/ && vb + 0 > 0) printf "  %s %.2f", la, va / vb
+      }
+      printf "\n"
+    }'
+}
+
 for r in $(seq "$RUNS"); do
   case $WHO in
-    ours | peer) run_once $WHO "$r" ;;
-    versus) run_once ours "$r"; run_once peer "$r" ;;
+    ours | peer | silent) run_once $WHO "$r" ;;
+    versus) run_once ours "$r"; run_once peer "$r"; run_once silent "$r" ;;
   esac
 done
 case $WHO in
-  ours | peer) medians $WHO ;;
+  ours | peer | silent) medians $WHO ;;
   versus)
-    medians ours | tee "$WORK/m_ours.txt"
-    medians peer | tee "$WORK/m_peer.txt"
-    # Ratios ours / peer of the figures where less is better.
-    paste -d'\n' "$WORK/m_ours.txt" "$WORK/m_peer.txt" | awk '
-      { line[NR] = $0 }
-      END {
-        n1 = split(line[1], a, "  "); split(line[2], b, "  ")
-        printf "ratio ours/peer:"
-        for (i = 2; i <= n1; i++) {
-          la = a[i]; lb = b[i]; va = la; vb = lb
-          sub(/.* /, "", va); sub(/.* /, "", vb); sub(/ [^ ]*$/, "", la)
-          if (la ~ /^(cpu\/frame|peak RSS|heap|first frame|first visible)/ && vb + 0 > 0) printf "  %s %.2f", la, va / vb
-        }
-        printf "\n"
-      }' ;;
+    for who in ours peer silent; do medians $who | tee "$WORK/m_$who.txt"; done
+    ratios peer
+    ratios silent ;;
 esac

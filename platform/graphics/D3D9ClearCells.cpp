@@ -45,9 +45,7 @@ namespace {
 // Where an argument is the texture's alpha as it is.
 bool IsTexture(DWORD arg) { return arg == D3DTA_TEXTURE; }
 
-struct Vec {
-    float x, y, u, v;
-};
+constexpr size_t kStride = 28;  // position and rhw, colour, one coordinate pair
 
 // One edge of the rectangle's grid: a screen coordinate and its texture
 // coordinate.
@@ -77,6 +75,102 @@ bool AxisStops(float a0, float a1, float t0, float t1, int texels, int cells, st
     return true;
 }
 
+// Whether the sampler reads a clear cell as clear wherever a pixel inside
+// the texture samples it. The cells were found with the texels beside each
+// one as clamped addressing reads them at the texture's edges; wrapping and
+// mirroring read the far edge or a border colour there instead, so only
+// clamped addressing qualifies (coordinates outside the texture are left to
+// AxisStops). Mip levels and filters beyond linear read other texels.
+bool SamplerReadsCellsAsFound(const DWORD* ss, int levels) {
+    if (levels > 1 && ss[D3DSAMP_MIPFILTER] != D3DTEXF_NONE) return false;
+    if (ss[D3DSAMP_MINFILTER] > D3DTEXF_LINEAR || ss[D3DSAMP_MAGFILTER] > D3DTEXF_LINEAR) return false;
+    return ss[D3DSAMP_ADDRESSU] == D3DTADDRESS_CLAMP && ss[D3DSAMP_ADDRESSV] == D3DTADDRESS_CLAMP;
+}
+
+// One quad of the draw as an upright screen rectangle: its edges, the
+// texture coordinates at them, and the winding of its triangles.
+struct ScreenRect {
+    float x0, x1, y0, y1;  // left, right, top, bottom
+    float u0, u1, v0, v1;  // at x0, x1 and y0, y1
+    bool turn;             // the triangles' winding (both the same)
+};
+
+// Whether six vertices (two triangles) are an upright rectangle over four
+// corners with one z, w and colour, whose texture coordinates follow the
+// axes; its shape in r.
+bool ReadUprightRect(const uint8_t* const corner[6], ScreenRect& r) {
+    float x[6], y[6], u[6], v[6];
+    for (int i = 0; i < 6; i++) {
+        std::memcpy(&x[i], corner[i], 4);
+        std::memcpy(&y[i], corner[i] + 4, 4);
+        std::memcpy(&u[i], corner[i] + 20, 4);
+        std::memcpy(&v[i], corner[i] + 24, 4);
+    }
+    r.x0 = *std::min_element(x, x + 6), r.x1 = *std::max_element(x, x + 6);
+    r.y0 = *std::min_element(y, y + 6), r.y1 = *std::max_element(y, y + 6);
+    if (!(r.x0 < r.x1 && r.y0 < r.y1)) return false;
+    r.u0 = r.u1 = r.v0 = r.v1 = 0;
+    for (int i = 0; i < 6; i++) {
+        const bool onCorner = (x[i] == r.x0 || x[i] == r.x1) && (y[i] == r.y0 || y[i] == r.y1);
+        if (!onCorner || std::memcmp(corner[i] + 8, corner[0] + 8, 12) != 0) return false;  // z, rhw, colour
+        (x[i] == r.x0 ? r.u0 : r.u1) = u[i];
+        (y[i] == r.y0 ? r.v0 : r.v1) = v[i];
+    }
+    for (int i = 0; i < 6; i++)
+        if (u[i] != (x[i] == r.x0 ? r.u0 : r.u1) || v[i] != (y[i] == r.y0 ? r.v0 : r.v1)) return false;
+    const float turn0 = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+    const float turn1 = (x[4] - x[3]) * (y[5] - y[3]) - (y[4] - y[3]) * (x[5] - x[3]);
+    if (turn0 == 0.0f || (turn0 > 0) != (turn1 > 0)) return false;
+    r.turn = turn0 > 0;
+    return true;
+}
+
+// Appends a copy of the model vertex moved to (x, y) with its coordinates.
+void AppendCorner(std::vector<uint8_t>& out, const uint8_t* model, const Stop& x, const Stop& y) {
+    const size_t start = out.size();
+    out.insert(out.end(), model, model + kStride);
+    uint8_t* v = out.data() + start;
+    std::memcpy(v, &x.at, 4);
+    std::memcpy(v + 4, &y.at, 4);
+    std::memcpy(v + 20, &x.tex, 4);
+    std::memcpy(v + 24, &y.tex, 4);
+}
+
+// The cells a rectangle covers: the stops of both axes and the first cell.
+struct CellSpan {
+    std::vector<Stop> xs, ys;
+    int firstColumn = 0, firstRow = 0;
+};
+
+// Appends each row of the rectangle's cells as its runs of cells that are
+// not clear, wound as the rectangle was; true when a cell was left out.
+bool AppendCellRuns(const Level& level, const CellSpan& s, bool turn, const uint8_t* model,
+                    std::vector<uint8_t>& out) {
+    bool leftOut = false;
+    for (size_t r = 0; r + 1 < s.ys.size(); r++) {
+        const uint8_t* clear = level.clear.data() + (size_t)(s.firstRow + (int)r) * level.clearColumns + s.firstColumn;
+        size_t c = 0;
+        while (c + 1 < s.xs.size()) {
+            if (clear[c]) {
+                leftOut = true;
+                c++;
+                continue;
+            }
+            size_t end = c + 1;
+            while (end + 1 < s.xs.size() && !clear[end]) end++;
+            // Corners in texture order; the winding follows the original's.
+            const Stop quad[4][2] = {{s.xs[c], s.ys[r]}, {s.xs[end], s.ys[r]}, {s.xs[end], s.ys[r + 1]},
+                                     {s.xs[c], s.ys[r + 1]}};
+            const float ax = quad[1][0].at - quad[0][0].at, ay = quad[2][1].at - quad[0][1].at;
+            static const int kOrder[6] = {0, 1, 2, 0, 2, 3}, kFlipped[6] = {0, 2, 1, 0, 3, 2};
+            const int* use = (ax * ay > 0) == turn ? kOrder : kFlipped;
+            for (int i = 0; i < 6; i++) AppendCorner(out, model, quad[use[i]][0], quad[use[i]][1]);
+            c = end;
+        }
+    }
+    return leftOut;
+}
+
 }  // namespace
 
 bool GLDevice::ClearTexelsDrawNothing() const {
@@ -102,117 +196,47 @@ bool GLDevice::ClearTexelsDrawNothing() const {
 
 bool GLDevice::DrawWithoutClearCells(INT baseVertex, size_t indexOffset, GLsizei count, bool wide) {
     GLTexture* texture = AsFlatGL(m_Textures[0]);
-    if (!texture || texture->data.empty() || count % 6 != 0 || !ClearTexelsDrawNothing()) return false;
+    if (!texture || texture->data.empty() || count % 6 != 0 || m_StreamStride != kStride) return false;
     const Level& level = texture->data[0];
-    if (level.clear.empty() || (texture->levels > 1 && m_SS[0][D3DSAMP_MIPFILTER] != D3DTEXF_NONE)) return false;
-    const DWORD minFilter = m_SS[0][D3DSAMP_MINFILTER], magFilter = m_SS[0][D3DSAMP_MAGFILTER];
-    if (minFilter > D3DTEXF_LINEAR || magFilter > D3DTEXF_LINEAR) return false;
+    if (level.clear.empty() || !SamplerReadsCellsAsFound(m_SS[0], texture->levels) || !ClearTexelsDrawNothing())
+        return false;
 
-    constexpr size_t kStride = 28;  // position and rhw, colour, one coordinate pair
-    if (m_StreamStride != kStride) return false;
     const uint8_t* indices = m_Indices->Data() + indexOffset;
     const uint8_t* vertices = m_Stream->Data() + m_StreamOffset;
     const size_t available = (m_Stream->Size() - m_StreamOffset) / kStride;
-    auto index = [&](GLsizei i) -> size_t {
+    auto vertex = [&](GLsizei i) -> const uint8_t* {
+        size_t x;
         if (wide) {
-            uint32_t x;
-            std::memcpy(&x, indices + (size_t)i * 4, 4);
-            return (size_t)baseVertex + x;
+            uint32_t w;
+            std::memcpy(&w, indices + (size_t)i * 4, 4);
+            x = w;
+        } else {
+            uint16_t n;
+            std::memcpy(&n, indices + (size_t)i * 2, 2);
+            x = n;
         }
-        uint16_t x;
-        std::memcpy(&x, indices + (size_t)i * 2, 2);
-        return (size_t)baseVertex + x;
+        x += (size_t)baseVertex;
+        return x < available ? vertices + x * kStride : nullptr;
     };
 
     m_ClearCellVertices.clear();
     bool leftOut = false;
-    std::vector<Stop> xs, ys;
+    CellSpan span;
     for (GLsizei q = 0; q < count; q += 6) {
-        size_t at[6];
-        for (int i = 0; i < 6; i++) {
-            at[i] = index(q + i);
-            if (at[i] >= available) return false;
-        }
-        auto emitAsIs = [&] {
-            for (size_t i : at)
-                m_ClearCellVertices.insert(m_ClearCellVertices.end(), vertices + i * kStride,
-                                           vertices + (i + 1) * kStride);
-        };
-        // Two triangles over four corners of an upright rectangle, with one
-        // colour and w, and texture coordinates that follow the axes.
-        Vec v[6];
-        for (int i = 0; i < 6; i++) {
-            const uint8_t* p = vertices + at[i] * kStride;
-            std::memcpy(&v[i].x, p, 4);
-            std::memcpy(&v[i].y, p + 4, 4);
-            std::memcpy(&v[i].u, p + 20, 4);
-            std::memcpy(&v[i].v, p + 24, 4);
-        }
-        const uint8_t* p0 = vertices + at[0] * kStride;
-        float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
-        for (const Vec& e : v) {
-            x0 = std::min(x0, e.x), x1 = std::max(x1, e.x), y0 = std::min(y0, e.y), y1 = std::max(y1, e.y);
-        }
-        bool upright = x0 < x1 && y0 < y1;
-        float u0 = 0, u1 = 0, v0 = 0, v1 = 0;
-        for (int i = 0; i < 6 && upright; i++) {
-            const uint8_t* p = vertices + at[i] * kStride;
-            upright = (v[i].x == x0 || v[i].x == x1) && (v[i].y == y0 || v[i].y == y1) &&
-                      std::memcmp(p + 8, p0 + 8, 12) == 0;  // z, rhw, colour
-            (v[i].x == x0 ? u0 : u1) = v[i].u;
-            (v[i].y == y0 ? v0 : v1) = v[i].v;
-        }
-        for (int i = 0; i < 6 && upright; i++)
-            upright = v[i].u == (v[i].x == x0 ? u0 : u1) && v[i].v == (v[i].y == y0 ? v0 : v1);
-        const float turn0 = (v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[1].y - v[0].y) * (v[2].x - v[0].x);
-        const float turn1 = (v[4].x - v[3].x) * (v[5].y - v[3].y) - (v[4].y - v[3].y) * (v[5].x - v[3].x);
-        int firstColumn = 0, firstRow = 0;
+        const uint8_t* corner[6];
+        for (int i = 0; i < 6; i++)
+            if (!(corner[i] = vertex(q + i))) return false;
+        ScreenRect r;
         // A small rectangle has little to leave out for the triangles it
         // would add.
-        const bool large = (x1 - x0) * (y1 - y0) >= 64.0f * 64.0f;
-        if (!upright || !large || turn0 == 0.0f || (turn0 > 0) != (turn1 > 0) ||
-            !AxisStops(x0, x1, u0, u1, level.width, level.clearColumns, xs, firstColumn) ||
-            !AxisStops(y0, y1, v0, v1, level.height, level.clearRows, ys, firstRow) ||
-            (xs.size() - 1) * (ys.size() - 1) > 4096) {
-            emitAsIs();
-            continue;
-        }
-        // Each row of cells as its runs of cells that are not clear.
-        auto corner = [&](const Stop& x, const Stop& y) {
-            const size_t start = m_ClearCellVertices.size();
-            m_ClearCellVertices.insert(m_ClearCellVertices.end(), p0, p0 + kStride);
-            uint8_t* out = m_ClearCellVertices.data() + start;
-            std::memcpy(out, &x.at, 4);
-            std::memcpy(out + 4, &y.at, 4);
-            std::memcpy(out + 20, &x.tex, 4);
-            std::memcpy(out + 24, &y.tex, 4);
-        };
-        const bool sameTurn = turn0 > 0;
-        for (size_t r = 0; r + 1 < ys.size(); r++) {
-            const uint8_t* clear = level.clear.data() + (size_t)(firstRow + (int)r) * level.clearColumns;
-            size_t c = 0;
-            while (c + 1 < xs.size()) {
-                if (clear[firstColumn + (int)c]) {
-                    leftOut = true;
-                    c++;
-                    continue;
-                }
-                size_t end = c + 1;
-                while (end + 1 < xs.size() && !clear[firstColumn + (int)end]) end++;
-                // Corners in texture order; the winding follows the original's.
-                const Stop& a = xs[c];
-                const Stop& b = xs[end];
-                const Stop& top = ys[r];
-                const Stop& bottom = ys[r + 1];
-                Stop quad[4][2] = {{a, top}, {b, top}, {b, bottom}, {a, bottom}};
-                const float ax = quad[1][0].at - quad[0][0].at, ay = quad[2][1].at - quad[0][1].at;
-                const bool turn = ax * ay > 0;  // (b - a) x (c - a) of corners 0, 1, 2
-                const int order[6] = {0, 1, 2, 0, 2, 3};
-                const int flipped[6] = {0, 2, 1, 0, 3, 2};
-                const int* use = turn == sameTurn ? order : flipped;
-                for (int i = 0; i < 6; i++) corner(quad[use[i]][0], quad[use[i]][1]);
-                c = end;
-            }
+        const bool cut = ReadUprightRect(corner, r) && (r.x1 - r.x0) * (r.y1 - r.y0) >= 64.0f * 64.0f &&
+                         AxisStops(r.x0, r.x1, r.u0, r.u1, level.width, level.clearColumns, span.xs, span.firstColumn) &&
+                         AxisStops(r.y0, r.y1, r.v0, r.v1, level.height, level.clearRows, span.ys, span.firstRow) &&
+                         (span.xs.size() - 1) * (span.ys.size() - 1) <= 4096;
+        if (cut) {
+            leftOut |= AppendCellRuns(level, span, r.turn, corner[0], m_ClearCellVertices);
+        } else {
+            for (const uint8_t* c : corner) m_ClearCellVertices.insert(m_ClearCellVertices.end(), c, c + kStride);
         }
     }
     if (!leftOut) return false;

@@ -32,7 +32,7 @@ GLuint GLDevice::FixedPixelShader(bool alphaTest) {
         GLTextureBase* t = AsGL(m_Textures[s]);
         kinds[s] = t ? (t->target == GL_TEXTURE_CUBE_MAP ? 2 : 1) : 0;
     }
-    MakeFixedPixelKey(m_TSS, kinds, m_RS[D3DRS_SPECULARENABLE] != 0, alphaTest, m_PixelKey);
+    MakeFixedPixelKey(m_TSS, kinds, m_RS[D3DRS_SPECULARENABLE] != 0, alphaTest, m_WhiteDiffuse, m_PixelKey);
     if (m_LastPixelShader && m_PixelKey == m_LastPixelKey) return m_LastPixelShader;
     auto found = m_FixedPixelShaders.find(m_PixelKey);
     GLuint shader = 0;
@@ -100,6 +100,18 @@ Program* GLDevice::GetProgram() {
     return &m_Programs[key];
 }
 
+bool GLDevice::DiffuseIsWhite(VertexSpan vertices, UINT stride) const {
+    // Lit or shaded vertices have a diffuse colour of their own making;
+    // without a colour in the vertices the fixed vertex stage gives white.
+    if (m_VS || Lit()) return false;
+    if (!(m_FVF & D3DFVF_DIFFUSE)) return true;
+    if (!vertices.first) return false;
+    const size_t at = ((m_FVF & D3DFVF_XYZRHW) ? 16 : 12) + ((m_FVF & D3DFVF_NORMAL) ? 12 : 0);
+    for (size_t i = 0; i < vertices.count; i++)
+        if (std::memcmp(vertices.first + i * stride + at, "\xFF\xFF\xFF\xFF", 4) != 0) return false;
+    return true;
+}
+
 bool GLDevice::BlendKeepsSource(VertexSpan vertices, UINT stride) const {
     const DWORD src = m_RS[D3DRS_SRCBLEND], dst = m_RS[D3DRS_DESTBLEND];
     if (m_RS[D3DRS_SEPARATEALPHABLENDENABLE] || m_RS[D3DRS_BLENDOP] != D3DBLENDOP_ADD) return false;
@@ -155,6 +167,7 @@ bool GLDevice::PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride, Vertex
     if (m_RenderTarget == m_BackBuffer) NoteBackBufferRead();
     if (m_RS[D3DRS_ZENABLE] && m_DepthSurface == m_AutoDepth) LeaveWindowForDepth();
     BindTargets();
+    m_WhiteDiffuse = !m_PS && DiffuseIsWhite(vertices, stride);
     Program* prog = GetProgram();
     if (!prog) return false;
     if (prog->id != m_CurrentProgram) {

@@ -323,10 +323,14 @@ GLuint CompileShader(GLenum type, const std::string& source, std::string& log) {
     return s;
 }
 
-std::string StageArg(DWORD a, int stage) {
+// The constant that stands for a diffuse colour known to be opaque white.
+const char* const kWhite = "vec4(1.0)";
+
+std::string StageArg(DWORD a, int stage, bool whiteDiffuse) {
     static const char* const base[] = {"vDiffuse", "current", "tex", "qm_TextureFactor", "vSpecular", "temp"};
     DWORD which = a & D3DTA_SELECTMASK;
     std::string x = which < 6 ? base[which] : "qm_StageConstant[" + std::to_string(stage) + "]";
+    if (which == D3DTA_DIFFUSE && whiteDiffuse) x = kWhite;
     if (a & D3DTA_COMPLEMENT) x = "(vec4(1.0) - " + x + ")";
     if (a & D3DTA_ALPHAREPLICATE) x = "vec4((" + x + ").a)";
     return x;
@@ -336,7 +340,11 @@ std::string StageOp(DWORD op, const std::string& a0, const std::string& a1, cons
     switch (op) {
     case D3DTOP_SELECTARG1: return a1;
     case D3DTOP_SELECTARG2: return a2;
-    case D3DTOP_MODULATE: return "(" + a1 + " * " + a2 + ")";
+    case D3DTOP_MODULATE:
+        // Times white is the value itself, to the last bit.
+        if (a2 == kWhite) return a1;
+        if (a1 == kWhite) return a2;
+        return "(" + a1 + " * " + a2 + ")";
     case D3DTOP_MODULATE2X: return "(" + a1 + " * " + a2 + " * 2.0)";
     case D3DTOP_MODULATE4X: return "(" + a1 + " * " + a2 + " * 4.0)";
     case D3DTOP_ADD: return "(" + a1 + " + " + a2 + ")";
@@ -391,7 +399,7 @@ const D3DTEXTURESTAGESTATETYPE kKeyStates[kStageKeyWords - 1] = {
 }  // namespace
 
 void MakeFixedPixelKey(const DWORD (*tss)[D3D_TSS_COUNT], const int kinds[4], bool specular, bool alphaTest,
-                       std::vector<DWORD>& key) {
+                       bool whiteDiffuse, std::vector<DWORD>& key) {
     key.clear();
     for (int s = 0; s < 4; s++) {
         if (tss[s][D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
@@ -400,13 +408,15 @@ void MakeFixedPixelKey(const DWORD (*tss)[D3D_TSS_COUNT], const int kinds[4], bo
     }
     key.push_back(specular ? 1 : 0);
     key.push_back(alphaTest ? 1 : 0);
+    key.push_back(whiteDiffuse ? 1 : 0);
 }
 
 std::string FixedPixelSource(const std::vector<DWORD>& key) {
-    const int stages = (int)(key.size() - 2) / kStageKeyWords;
-    const bool specular = key[key.size() - 2] != 0;
+    const int stages = (int)(key.size() - 3) / kStageKeyWords;
+    const bool specular = key[key.size() - 3] != 0, white = key[key.size() - 1] != 0;
     std::string src = "uniform vec4 qm_TextureFactor;\nuniform vec4 qm_StageConstant[4];\nvoid main()\n{\n"
-                      "    vec4 current = vDiffuse;\n    vec4 temp = vec4(0.0);\n    vec4 tex;\n";
+                      "    vec4 current = " + std::string(white ? kWhite : "vDiffuse") +
+                      ";\n    vec4 temp = vec4(0.0);\n    vec4 tex;\n";
     for (int s = 0; s < stages; s++) {
         const DWORD* st = &key[(size_t)s * kStageKeyWords];
         DWORD cop = st[0], aop = st[4];
@@ -431,12 +441,14 @@ std::string FixedPixelSource(const std::vector<DWORD>& key) {
             src += "        vec3 dir = length(vNormal) > 0.0 ? reflect(normalize(vView), normalize(vNormal)) : vec3(" +
                    uv + " * 2.0 - 1.0, 1.0);\n        tex = texture(CubeSampler" + n + ", dir);\n";
         }
-        std::string c = StageOp(cop, StageArg(cargs[0], s), StageArg(cargs[1], s), StageArg(cargs[2], s));
+        std::string c =
+            StageOp(cop, StageArg(cargs[0], s, white), StageArg(cargs[1], s, white), StageArg(cargs[2], s, white));
         src += "        vec3 rgb = clamp((" + c + ").rgb, 0.0, 1.0);\n";
         if (aop == D3DTOP_DISABLE) {
             src += "        float alpha = current.a;\n";
         } else {
-            std::string a = StageOp(aop, StageArg(aargs[0], s), StageArg(aargs[1], s), StageArg(aargs[2], s));
+            std::string a =
+                StageOp(aop, StageArg(aargs[0], s, white), StageArg(aargs[1], s, white), StageArg(aargs[2], s, white));
             src += "        float alpha = clamp((" + a + ").a, 0.0, 1.0);\n";
         }
         src += (result & D3DTA_SELECTMASK) == D3DTA_TEMP ? "        temp = vec4(rgb, alpha);\n"

@@ -55,7 +55,7 @@ struct Program {
 };
 
 // GLSL for one texture-stage argument (D3DTA_*) and operation (D3DTOP_*).
-std::string StageArg(DWORD a, int stage);
+std::string StageArg(DWORD a, int stage, bool whiteDiffuse = false);
 std::string StageOp(DWORD op, const std::string& a0, const std::string& a1, const std::string& a2);
 // Which arguments an operation reads: bit 0 = arg0, 1 = arg1, 2 = arg2.
 int OpArgs(DWORD op);
@@ -70,10 +70,13 @@ const char* FixedVertexDefines(bool preTransformed, bool lighting);
 // A fixed-function pixel program is generated for exactly the states it
 // depends on: per enabled stage (up to the first disabled colour operation)
 // its operations, arguments, result, coordinate set and texture kind
-// (0 none, 1 2-D, 2 cube), then the specular add and the alpha test.
+// (0 none, 1 2-D, 2 cube), then the specular add, the alpha test and
+// whether the draw's diffuse colour is opaque white at every vertex (then
+// the program reads no diffuse colour: the rasterizer interpolates one
+// input less, and a texture times white is the texture itself).
 constexpr int kStageKeyWords = 11;
 void MakeFixedPixelKey(const DWORD (*tss)[D3D_TSS_COUNT], const int kinds[4], bool specular, bool alphaTest,
-                       std::vector<DWORD>& key);
+                       bool whiteDiffuse, std::vector<DWORD>& key);
 std::string FixedPixelSource(const std::vector<DWORD>& key);
 
 }  // namespace qmgl

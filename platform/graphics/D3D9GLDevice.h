@@ -363,6 +363,9 @@ private:
     // by source alpha (or not at all) and the fixed stages give alpha 1 for
     // these vertices and textures.
     bool BlendKeepsSource(VertexSpan vertices, UINT stride) const;
+    // Whether every vertex of the draw reaches the pixel stage with opaque
+    // white as its diffuse colour (the fixed pixel stage then leaves it out).
+    bool DiffuseIsWhite(VertexSpan vertices, UINT stride) const;
     // Whether a texel without alpha leaves the target as it was: blending
     // by source alpha, with the stages' alpha zero wherever the texture's
     // is (D3D9ClearCells.cpp).
@@ -509,6 +512,8 @@ private:
     // states met, so that a frame runs only the operations it uses.
     std::map<std::vector<DWORD>, GLuint> m_FixedPixelShaders;
     std::vector<DWORD> m_LastPixelKey, m_PixelKey;
+    // The draw being prepared has opaque white diffuse at every vertex.
+    bool m_WhiteDiffuse = false;
     GLuint m_LastPixelShader = 0;
     std::map<std::pair<GLuint, GLuint>, Program> m_Programs;
 

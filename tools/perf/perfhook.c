@@ -14,9 +14,15 @@
  * and, between SIGUSR1 (start) and SIGUSR2 (stop), one line
  *   window <frames> <wall s> <process cpu s> <main thread cpu s> <heap bytes>
  * measured at the swaps that follow each signal, so that the window holds
- * whole frames. */
+ * whole frames.
+ *
+ * With QM_PERF_FPS=N (N > 0) it also holds the program to at most N
+ * presented frames a second: after each present it sleeps until the next
+ * frame is due (a frame that came late starts the count again from its
+ * own time, so no burst follows a slow frame). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <malloc.h>
 #include <signal.h>
 #include <stdio.h>
@@ -47,6 +53,28 @@ static double Clock(clockid_t id) {
     struct timespec ts;
     clock_gettime(id, &ts);
     return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+/* Sleeps after a present until 1/N s after the last frame's due time. */
+static void Pace(void) {
+    static double period = -1.0, due;
+    if (period < 0.0) {
+        const char* fps = getenv("QM_PERF_FPS");
+        period = fps && atoi(fps) > 0 ? 1.0 / atoi(fps) : 0.0;
+        due = Clock(CLOCK_MONOTONIC);
+    }
+    if (period == 0.0) return;
+    const double now = Clock(CLOCK_MONOTONIC);
+    due += period;
+    if (due <= now) {
+        due = now;
+        return;
+    }
+    struct timespec ts;
+    ts.tv_sec = (time_t)due;
+    ts.tv_nsec = (long)((due - (double)ts.tv_sec) * 1e9);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, NULL) == EINTR) {
+    }
 }
 
 static void OnSignal(int sig) { g_Want = sig == SIGUSR1 ? 1 : 2; }
@@ -161,6 +189,7 @@ void SDL_GL_SwapWindow(SDL_Window* window) {
     if (!real) real = (SwapFn)dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
     const int visible = !g_VisibleDone && BackBufferShowsSomething(window);
     real(window);
+    Pace();
     Presented(visible);
 }
 
@@ -169,5 +198,6 @@ void SDL_RenderPresent(SDL_Renderer* renderer) {
     if (!real) real = (PresentFn)dlsym(RTLD_NEXT, "SDL_RenderPresent");
     const int visible = !g_VisibleDone && RendererShowsSomething(renderer);
     real(renderer);
+    Pace();
     Presented(visible);
 }

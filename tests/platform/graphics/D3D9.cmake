@@ -23,3 +23,7 @@ qm_add_test(D3D9ClearCellsDisplayTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/D3D9ClearCellsDisplayTest.cpp
   LIBS qm_platform
   LABELS display)
+qm_add_test(D3D9CheapPathsDisplayTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/D3D9CheapPathsDisplayTest.cpp
+  LIBS qm_platform
+  LABELS display)

@@ -69,6 +69,7 @@ TEST_F(ClearCells, LeavingThemOutKeepsThePicture) {
         const char* what;
         DWORD filter, alphaOp, alphaArg1, colour;
         std::vector<Rect> rects;
+        DWORD addressU = D3DTADDRESS_CLAMP, addressV = D3DTADDRESS_CLAMP, border = 0;
     } cases[] = {
         {"one to one, point", D3DTEXF_POINT, D3DTOP_MODULATE, D3DTA_TEXTURE, 0xFFFFFFFF, {{10, 10, 128, 64, 0, 1, 0, 1}}},
         {"stretched, linear", D3DTEXF_LINEAR, D3DTOP_MODULATE, D3DTA_TEXTURE, 0xFFFFFFFF,
@@ -79,6 +80,25 @@ TEST_F(ClearCells, LeavingThemOutKeepsThePicture) {
          {{400, 10, 200, 80, 0, 1, 0, 1}}},
         {"alpha not from the texture", D3DTEXF_POINT, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, 0x60FFFFFF,
          {{10, 400, 128, 64, 0, 1, 0, 1}}},
+        // Filtered at the texture's edges, these read the far edge (the
+        // corner texel's alpha), the edge itself or the border colour.
+        {"stretched, linear, wrapped", D3DTEXF_LINEAR, D3DTOP_MODULATE, D3DTA_TEXTURE, 0xFFFFFFFF,
+         {{20, 100, 300, 150, 0, 1, 0, 1}}, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP},
+        {"stretched, linear, mirrored addressing", D3DTEXF_LINEAR, D3DTOP_MODULATE, D3DTA_TEXTURE, 0xFFFFFFFF,
+         {{20, 100, 300, 150, 0, 1, 0, 1}}, D3DTADDRESS_MIRROR, D3DTADDRESS_MIRROR},
+        {"stretched, linear, opaque border", D3DTEXF_LINEAR, D3DTOP_MODULATE, D3DTA_TEXTURE, 0xFFFFFFFF,
+         {{20, 100, 300, 150, 0, 1, 0, 1}}, D3DTADDRESS_BORDER, D3DTADDRESS_BORDER, 0xFFFF2000},
+        {"wrapped across one axis, clamped across the other", D3DTEXF_LINEAR, D3DTOP_MODULATE, D3DTA_TEXTURE,
+         0xFFFFFFFF, {{20, 100, 300, 150, 0, 1, 0, 1}}, D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP},
+        // Coordinates beyond the texture: tiled, mirrored, clamped.
+        {"tiled, point", D3DTEXF_POINT, D3DTOP_MODULATE, D3DTA_TEXTURE, 0xFFFFFFFF,
+         {{20, 100, 384, 128, 0, 3, 0, 2}}, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP},
+        {"mirrored beyond the edge, linear", D3DTEXF_LINEAR, D3DTOP_MODULATE, D3DTA_TEXTURE, 0xFFFFFFFF,
+         {{20, 100, 300, 150, -1, 1, 0, 2}}, D3DTADDRESS_MIRROR, D3DTADDRESS_MIRROR},
+        {"clamped beyond the edge, linear", D3DTEXF_LINEAR, D3DTOP_MODULATE, D3DTA_TEXTURE, 0xFFFFFFFF,
+         {{20, 100, 300, 150, -0.5f, 1.5f, -0.25f, 1.25f}}},
+        {"bordered beyond the edge, point", D3DTEXF_POINT, D3DTOP_MODULATE, D3DTA_TEXTURE, 0xFFFFFFFF,
+         {{20, 100, 300, 150, -0.5f, 1.5f, -0.25f, 1.25f}}, D3DTADDRESS_BORDER, D3DTADDRESS_BORDER, 0xC000FF00},
     };
     m_Dev->SetTexture(0, tex);
     m_Dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -91,10 +111,11 @@ TEST_F(ClearCells, LeavingThemOutKeepsThePicture) {
     m_Dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     m_Dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     m_Dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
-    m_Dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    m_Dev->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     m_Dev->SetFVF(0x144);
     for (const Case& c : cases) {
+        m_Dev->SetSamplerState(0, D3DSAMP_ADDRESSU, c.addressU);
+        m_Dev->SetSamplerState(0, D3DSAMP_ADDRESSV, c.addressV);
+        m_Dev->SetSamplerState(0, D3DSAMP_BORDERCOLOR, c.border);
         m_Dev->SetSamplerState(0, D3DSAMP_MINFILTER, c.filter);
         m_Dev->SetSamplerState(0, D3DSAMP_MAGFILTER, c.filter);
         m_Dev->SetTextureStageState(0, D3DTSS_ALPHAOP, c.alphaOp);
