@@ -30,7 +30,7 @@ GLuint GLDevice::FixedPixelShader(bool alphaTest) {
     int kinds[4] = {0, 0, 0, 0};
     for (int s = 0; s < 4; s++) {
         GLTextureBase* t = AsGL(m_Textures[s]);
-        kinds[s] = t ? (t->target == GL_TEXTURE_CUBE_MAP ? 2 : 1) : 0;
+        kinds[s] = t ? (t->target == GL_TEXTURE_CUBE_MAP ? 2 : 1) | (SamplesWithinUnitRange(t->format) ? 4 : 0) : 0;
     }
     MakeFixedPixelKey(m_TSS, kinds, m_RS[D3DRS_SPECULARENABLE] != 0, alphaTest, m_WhiteDiffuse, m_PixelKey);
     if (m_LastPixelShader && m_PixelKey == m_LastPixelKey) return m_LastPixelShader;

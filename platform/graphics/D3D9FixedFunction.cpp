@@ -423,13 +423,16 @@ std::string FixedPixelSource(const std::vector<DWORD>& key) {
         DWORD cargs[3] = {st[1], st[2], st[3]};
         DWORD aargs[3] = {st[5], st[6], st[7]};
         const DWORD result = st[8], coord = st[9];
-        const int kind = (int)st[10];
+        const int kind = (int)st[10] & 3;
+        // A stage result that is the sample itself needs no clamp when the
+        // sample cannot leave 0..1 (nor does the constant of no texture).
         bool needTex = cop == D3DTOP_BLENDTEXTUREALPHA || aop == D3DTOP_BLENDTEXTUREALPHA;
         for (int i = 0; i < 3; i++) {
             if ((OpArgs(cop) >> i & 1) && (cargs[i] & D3DTA_SELECTMASK) == D3DTA_TEXTURE) needTex = true;
             if (aop != D3DTOP_DISABLE && (OpArgs(aop) >> i & 1) && (aargs[i] & D3DTA_SELECTMASK) == D3DTA_TEXTURE)
                 needTex = true;
         }
+        const bool unitTex = !needTex || kind == 0 || (st[10] & 4) != 0;
         std::string n = std::to_string(s);
         std::string uv = (coord & 0xffff) == 1 ? "vTex1" : "vTex0";
         src += "    {\n";
@@ -443,13 +446,14 @@ std::string FixedPixelSource(const std::vector<DWORD>& key) {
         }
         std::string c =
             StageOp(cop, StageArg(cargs[0], s, white), StageArg(cargs[1], s, white), StageArg(cargs[2], s, white));
-        src += "        vec3 rgb = clamp((" + c + ").rgb, 0.0, 1.0);\n";
+        src += unitTex && c == "tex" ? "        vec3 rgb = tex.rgb;\n" : "        vec3 rgb = clamp((" + c + ").rgb, 0.0, 1.0);\n";
         if (aop == D3DTOP_DISABLE) {
             src += "        float alpha = current.a;\n";
         } else {
             std::string a =
                 StageOp(aop, StageArg(aargs[0], s, white), StageArg(aargs[1], s, white), StageArg(aargs[2], s, white));
-            src += "        float alpha = clamp((" + a + ").a, 0.0, 1.0);\n";
+            src += unitTex && a == "tex" ? "        float alpha = tex.a;\n"
+                                         : "        float alpha = clamp((" + a + ").a, 0.0, 1.0);\n";
         }
         src += (result & D3DTA_SELECTMASK) == D3DTA_TEMP ? "        temp = vec4(rgb, alpha);\n"
                                                          : "        current = vec4(rgb, alpha);\n";

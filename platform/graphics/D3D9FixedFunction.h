@@ -70,7 +70,7 @@ const char* FixedVertexDefines(bool preTransformed, bool lighting);
 // A fixed-function pixel program is generated for exactly the states it
 // depends on: per enabled stage (up to the first disabled colour operation)
 // its operations, arguments, result, coordinate set and texture kind
-// (0 none, 1 2-D, 2 cube), then the specular add, the alpha test and
+// (0 none, 1 2-D, 2 cube; plus 4 when its samples lie within 0..1), then the specular add, the alpha test and
 // whether the draw's diffuse colour is opaque white at every vertex (then
 // the program reads no diffuse colour: the rasterizer interpolates one
 // input less, and a texture times white is the texture itself).

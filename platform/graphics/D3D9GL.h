@@ -86,6 +86,14 @@ inline bool FormatToGL(D3DFORMAT f, GLFormat& out) {
     }
 }
 
+// Formats whose samples lie within 0..1 in every channel (normalized
+// unsigned: every format the device stores today), so that clamping a
+// sample to that range changes nothing.
+inline bool SamplesWithinUnitRange(D3DFORMAT f) {
+    GLFormat gl;
+    return FormatToGL(f, gl);
+}
+
 // Formats whose alpha is not stored: it reads as opaque.
 inline bool HasAlpha(D3DFORMAT f) {
     return f == D3DFMT_A8R8G8B8 || f == D3DFMT_A1R5G5B5 || f == D3DFMT_A4R4G4B4 || f == D3DFMT_A8;

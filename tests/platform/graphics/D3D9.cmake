@@ -27,3 +27,9 @@ qm_add_test(D3D9CheapPathsDisplayTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/D3D9CheapPathsDisplayTest.cpp
   LIBS qm_platform
   LABELS display)
+# What a level's background layers cost the device (a timing, not a test).
+if(QM_BENCH)
+  add_executable(bench_layers ${CMAKE_CURRENT_LIST_DIR}/bench_layers.cpp)
+  target_link_libraries(bench_layers PRIVATE qm_platform)
+  target_compile_definitions(bench_layers PRIVATE QM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endif()
