@@ -3,6 +3,7 @@
 // the draw calls and their preparation, which validates the draw and then
 // flushes the recorded state into GL group by group (D3D9Flush.cpp).
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -112,6 +113,47 @@ bool GLDevice::DiffuseIsWhite(VertexSpan vertices, UINT stride) const {
     return true;
 }
 
+bool GLDevice::MapsTexelsOneToOne(VertexSpan vertices, UINT stride) const {
+    // Stage 0's coordinates as the vertices give them, straight to the
+    // sampler, over pixels of the target without perspective.
+    if (m_PS || !(m_FVF & D3DFVF_XYZRHW) || (m_FVF & D3DFVF_TEXCOUNT_MASK) == 0 || !vertices.first) return false;
+    const DWORD* st = m_TSS[0];
+    const DWORD* ss = m_SS[0];
+    if (st[D3DTSS_COLOROP] == D3DTOP_DISABLE || st[D3DTSS_TEXCOORDINDEX] != 0 || st[D3DTSS_TEXTURETRANSFORMFLAGS] != 0)
+        return false;
+    const GLTexture* t = AsFlatGL(m_Textures[0]);
+    if (!t || t->data.empty() || (t->levels > 1 && ss[D3DSAMP_MIPFILTER] != D3DTEXF_NONE)) return false;
+    const DWORD minFilter = ss[D3DSAMP_MINFILTER], magFilter = ss[D3DSAMP_MAGFILTER];
+    if (minFilter > D3DTEXF_LINEAR || magFilter > D3DTEXF_LINEAR ||
+        (minFilter != D3DTEXF_LINEAR && magFilter != D3DTEXF_LINEAR))
+        return false;
+    const size_t at = 16 + ((m_FVF & D3DFVF_NORMAL) ? 12 : 0) + ((m_FVF & D3DFVF_DIFFUSE) ? 4 : 0) +
+                      ((m_FVF & D3DFVF_SPECULAR) ? 4 : 0);
+    const float width = (float)t->data[0].width, height = (float)t->data[0].height;
+    // Every vertex on one map texel = pixel + offset (so every pixel of
+    // every triangle is too), the offset putting pixel centres on texel
+    // centres: a filter there reads the one texel with all its weight.
+    // The tolerance is far below what an 8-bit filter weight resolves.
+    constexpr float kTolerance = 1.0f / 4096;
+    float offset[2] = {0, 0}, w = 0;
+    for (size_t i = 0; i < vertices.count; i++) {
+        const uint8_t* v = vertices.first + i * stride;
+        float p[4], tex[2];
+        std::memcpy(p, v, 16);
+        std::memcpy(tex, v + at, 8);
+        const float d[2] = {tex[0] * width - p[0], tex[1] * height - p[1]};
+        if (i == 0) {
+            offset[0] = d[0], offset[1] = d[1], w = p[3];
+            for (float o : offset)
+                if (!(std::fabs(o - 0.5f - std::round(o - 0.5f)) <= kTolerance)) return false;
+        } else if (p[3] != w || !(std::fabs(d[0] - offset[0]) <= kTolerance) ||
+                   !(std::fabs(d[1] - offset[1]) <= kTolerance)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool GLDevice::BlendKeepsSource(VertexSpan vertices, UINT stride) const {
     const DWORD src = m_RS[D3DRS_SRCBLEND], dst = m_RS[D3DRS_DESTBLEND];
     if (m_RS[D3DRS_SEPARATEALPHABLENDENABLE] || m_RS[D3DRS_BLENDOP] != D3DBLENDOP_ADD) return false;
@@ -168,6 +210,12 @@ bool GLDevice::PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride, Vertex
     if (m_RS[D3DRS_ZENABLE] && m_DepthSurface == m_AutoDepth) LeaveWindowForDepth();
     BindTargets();
     m_WhiteDiffuse = !m_PS && DiffuseIsWhite(vertices, stride);
+    const bool pointSample = MapsTexelsOneToOne(vertices, stride);
+    if (pointSample != m_OneToOne) {
+        m_OneToOne = pointSample;
+        m_SamplerDirty[0] = true;
+        m_Dirty |= kDirtyTextures;
+    }
     Program* prog = GetProgram();
     if (!prog) return false;
     if (prog->id != m_CurrentProgram) {

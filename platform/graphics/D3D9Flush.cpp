@@ -218,10 +218,14 @@ void GLDevice::FlushTextures() {
         m_SamplerDirty[s] = false;
         const GLuint sm = m_Samplers[s];
         const DWORD* ss = m_SS[s];
+        // A draw that maps texels to pixels one to one reads the same
+        // texels without filtering, which costs the rasterizer less.
+        const bool point = s == 0 && m_OneToOne;
         glSamplerParameteri(sm, GL_TEXTURE_MIN_FILTER,
-                            (GLint)MinFilterToGL(ss[D3DSAMP_MINFILTER], ss[D3DSAMP_MIPFILTER]));
+                            point ? GL_NEAREST : (GLint)MinFilterToGL(ss[D3DSAMP_MINFILTER], ss[D3DSAMP_MIPFILTER]));
         const DWORD mag = ss[D3DSAMP_MAGFILTER];
-        glSamplerParameteri(sm, GL_TEXTURE_MAG_FILTER, mag == D3DTEXF_POINT || mag == D3DTEXF_NONE ? GL_NEAREST : GL_LINEAR);
+        glSamplerParameteri(sm, GL_TEXTURE_MAG_FILTER,
+                            point || mag == D3DTEXF_POINT || mag == D3DTEXF_NONE ? GL_NEAREST : GL_LINEAR);
         glSamplerParameteri(sm, GL_TEXTURE_WRAP_S, (GLint)AddressToGL(ss[D3DSAMP_ADDRESSU]));
         glSamplerParameteri(sm, GL_TEXTURE_WRAP_T, (GLint)AddressToGL(ss[D3DSAMP_ADDRESSV]));
         glSamplerParameteri(sm, GL_TEXTURE_WRAP_R, (GLint)AddressToGL(ss[D3DSAMP_ADDRESSW]));

@@ -366,6 +366,11 @@ private:
     // Whether every vertex of the draw reaches the pixel stage with opaque
     // white as its diffuse colour (the fixed pixel stage then leaves it out).
     bool DiffuseIsWhite(VertexSpan vertices, UINT stride) const;
+    // Whether the draw maps stage 0's texels to the target's pixels one to
+    // one, each pixel centre on a texel centre (an upright picture at a
+    // whole-pixel offset, unscaled): filtering then reads one texel, and
+    // the device samples without it.
+    bool MapsTexelsOneToOne(VertexSpan vertices, UINT stride) const;
     // Whether a texel without alpha leaves the target as it was: blending
     // by source alpha, with the stages' alpha zero wherever the texture's
     // is (D3D9ClearCells.cpp).
@@ -514,6 +519,9 @@ private:
     std::vector<DWORD> m_LastPixelKey, m_PixelKey;
     // The draw being prepared has opaque white diffuse at every vertex.
     bool m_WhiteDiffuse = false;
+    // The draw being prepared samples stage 0 one texel to one pixel (its
+    // sampler is sent without filtering).
+    bool m_OneToOne = false;
     GLuint m_LastPixelShader = 0;
     std::map<std::pair<GLuint, GLuint>, Program> m_Programs;
 

@@ -127,9 +127,15 @@ TEST_F(CheapPaths, DrawsOnACheaperPathKeepThePicture) {
          {OneToOne(-20, 300, 256, 128, 0, 0, 256, 128), OneToOne(400, 10, 100, 100, 156, 28, 256, 128)}},
         {"one to one, tinted, linear", 128, 128, true, true, "Linear", 0xC0FF8040,
          {OneToOne(50, 50, 128, 128, 0, 0, 128, 128)}},
+        {"one to one, a texture of no power of two", 100, 60, true, true, "Linear", 0xFFFFFFFF,
+         {OneToOne(33, 44, 100, 60, 0, 0, 100, 60), OneToOne(200, 300, 60, 40, 25, 10, 100, 60)}},
+        {"one to one, clipped at the target's edges", 256, 256, false, false, "Linear", 0xFFFFFFFF,
+         {OneToOne(-100, -50, 256, 256, 0, 0, 256, 256), OneToOne(500, 300, 256, 256, 0, 0, 256, 256)}},
         // Half a texel off: the filter mixes neighbours and must stay.
         {"half a texel off, linear", 128, 128, false, false, "Linear", 0xFFFFFFFF,
          {{49.5f, 49.5f, 177.5f, 177.5f, 0.5f / 128, 0, 128.5f / 128, 1}}},
+        {"one to one but for one rectangle", 128, 128, true, true, "Linear", 0xFFFFFFFF,
+         {OneToOne(10, 10, 128, 128, 0, 0, 128, 128), EngineWindow(300, 10, 128, 128, 128, 128)}},
     };
     for (const Case& c : cases) {
         IDirect3DTexture9* tex = Noise(m_Dev, c.texW, c.texH, c.alpha);
