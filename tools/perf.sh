@@ -84,7 +84,10 @@ while [ $# -gt 0 ]; do
     *) usage ;;
   esac
 done
-GAME=$ROOT/$BUILD/game/app/astralheron
+# Folders may be given relative to the tree or absolute.
+case $BUILD in /*) ;; *) BUILD=$ROOT/$BUILD ;; esac
+case $DATA in /*) ;; *) DATA=$ROOT/$DATA ;; esac
+GAME=$BUILD/game/app/astralheron
 PEER=/usr/games/starfighter
 if [ $WHO = ours ] || [ $WHO = versus ]; then
   [ -x "$GAME" ] || { echo "no game binary at $GAME (build it first)" >&2; exit 1; }
@@ -136,14 +139,14 @@ for score in range(1000, 99, -100):
     out += struct.pack("<i", 5) + b"Pilot" + struct.pack("<i", score)
 open(sys.argv[2], "wb").write(out)
 EOF
-  "${QMPACK:-$ROOT/$BUILD/tools/qmpack/qmpack}" scramble "$plain" "$2"
+  "${QMPACK:-$BUILD/tools/qmpack/qmpack}" scramble "$plain" "$2"
 }
 
 # Starts the program under the hook, drives it to what is measured and
 # leaves its pid in $game. Ours:
 drive_ours() { # run folder
   local dir=$1 int=$1/data/interface/640x480
-  cp -r "$ROOT/$DATA" "$dir/data"
+  cp -r "$DATA" "$dir/data"
   rm -f "$dir/data/records.dat"
   [ "$LEVEL" -gt 1 ] && records "$LEVEL" "$dir/data/records.dat"
   if [ $FULLSCREEN = 1 ]; then
