@@ -215,6 +215,13 @@ HRESULT GLDevice::Create(HWND window, D3DPRESENT_PARAMETERS* pp) {
     ReadWindowFormat();
     SDL_GL_GetDrawableSize(m_Window, &m_DrawableW, &m_DrawableH);
     m_Direct = m_WindowAllowed && m_DrawableW == (int)pp->BackBufferWidth && m_DrawableH == (int)pp->BackBufferHeight;
+    // Drawn straight into the window, the automatic depth surface holds
+    // nothing until a draw tests depth (the game's never do): its storage
+    // waits until the back buffer leaves the window.
+    if (m_Direct) {
+        StoreAutoDepth(false);
+        m_TargetsDirty = true;
+    }
     BindTargets();
     return S_OK;
 }

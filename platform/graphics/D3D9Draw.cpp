@@ -209,7 +209,13 @@ bool GLDevice::PrepareDraw(GLuint vertexBuffer, UINT offset, UINT stride, Vertex
     if (m_RenderTarget == m_BackBuffer) NoteBackBufferRead();
     if (m_RS[D3DRS_ZENABLE] && m_DepthSurface == m_AutoDepth) LeaveWindowForDepth();
     BindTargets();
-    m_WhiteDiffuse = !m_PS && DiffuseIsWhite(vertices, stride);
+    // Only draws written without blending take the program without the
+    // colour term: they cover the most pixels (the level's sky, the menu's
+    // background), and they are all white in the game, so their program
+    // takes the place of the general one instead of adding a compiled
+    // program (and its memory) beside it.
+    m_WhiteDiffuse = !m_PS && (!m_RS[D3DRS_ALPHABLENDENABLE] || BlendKeepsSource(vertices, stride)) &&
+                     DiffuseIsWhite(vertices, stride);
     const bool pointSample = MapsTexelsOneToOne(vertices, stride);
     if (pointSample != m_OneToOne) {
         m_OneToOne = pointSample;

@@ -389,6 +389,9 @@ private:
     // Moves the back buffer from the window into its texture; forGood keeps
     // it there (the engine reads back-buffer pixels across Present).
     void LeaveWindow(bool forGood);
+    // Gives the automatic depth surface its storage, or takes it away
+    // while nothing can draw into it (the back buffer in the window).
+    void StoreAutoDepth(bool store);
     // A draw or partial clear into the back buffer keeps what is there.
     void NoteBackBufferRead();
     // The GL row of a target rectangle's top row y (mirrored in the window).
@@ -470,6 +473,8 @@ private:
     // The window has depth and stencil buffers, which then stand for the
     // automatic depth surface while the back buffer is there.
     bool m_WindowHasDepth = false;
+    // The automatic depth surface's renderbuffer has its storage.
+    bool m_AutoDepthStored = true;
     // A whole clear of the back buffer since the last Present.
     bool m_BackBufferFresh = false;
     bool m_InScene = false;
@@ -517,7 +522,8 @@ private:
     // states met, so that a frame runs only the operations it uses.
     std::map<std::vector<DWORD>, GLuint> m_FixedPixelShaders;
     std::vector<DWORD> m_LastPixelKey, m_PixelKey;
-    // The draw being prepared has opaque white diffuse at every vertex.
+    // The draw being prepared has opaque white diffuse at every vertex and
+    // is written without blending.
     bool m_WhiteDiffuse = false;
     // The draw being prepared samples stage 0 one texel to one pixel (its
     // sampler is sent without filtering).

@@ -35,6 +35,7 @@ void GLDevice::BindTargets() {
     glBindFramebuffer(GL_FRAMEBUFFER, m_FBO);
     if (!m_TargetsDirty) return;
     m_TargetsDirty = false;
+    if (m_DepthSurface == m_AutoDepth) StoreAutoDepth(true);
     GLSurface* rt = m_RenderTarget;
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rt ? rt->texture->id : 0,
                            rt ? rt->level : 0);
@@ -64,6 +65,7 @@ void GLDevice::LeaveWindow(bool forGood) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_FBO);
+    StoreAutoDepth(true);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_BackBufferTexture->id, 0);
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                               m_AutoDepth ? m_AutoDepth->depth : 0);
@@ -80,6 +82,19 @@ void GLDevice::LeaveWindow(bool forGood) {
     // The masks changed, and draws no longer go to the window.
     ForgetOutputState();
     m_Dirty |= kDirtyTarget;
+}
+
+void GLDevice::StoreAutoDepth(bool store) {
+    if (!m_AutoDepth || store == m_AutoDepthStored) return;
+    // A renderbuffer's storage is given anew (its contents undefined): it
+    // is dropped only while the back buffer is the window's, where nothing
+    // has ever drawn into it, and a whole clear waits for the first draw
+    // that tests depth anyway.
+    m_AutoDepthStored = store;
+    glBindRenderbuffer(GL_RENDERBUFFER, m_AutoDepth->depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, store ? (GLsizei)m_PP.BackBufferWidth : 0,
+                          store ? (GLsizei)m_PP.BackBufferHeight : 0);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
 }
 
 void GLDevice::NoteBackBufferRead() {
