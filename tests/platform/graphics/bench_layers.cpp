@@ -91,13 +91,8 @@ technique T { pass P {
 } }
 )";
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    HWND window = testwindow::Open();
-    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+// A 640 x 480 device on the window, presenting immediately.
+IDirect3DDevice9* MakeDevice(IDirect3D9* d3d, HWND window) {
     D3DPRESENT_PARAMETERS pp{};
     pp.BackBufferWidth = 640;
     pp.BackBufferHeight = 480;
@@ -111,32 +106,14 @@ int main(int argc, char** argv) {
     IDirect3DDevice9* dev = nullptr;
     if (!window || !d3d ||
         d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
-                          &dev) != S_OK) {
-        std::fprintf(stderr, "no device\n");
-        return 1;
-    }
-    // Level 1's set, at a scroll position where both tiles of each layer
-    // are on screen.
-    const Layer layers[] = {{"back_far0.png", 0, 1024, 480, 1024, 512, -424},
-                            {"back_mid0.png", 40, 1024, 256, 1024, 512, -608},
-                            {"back_near0.png", 360, 1024, 120, 1024, 128, -774}};
-    IDirect3DTexture9* textures[3];
-    for (int i = 0; i < 3; i++) textures[i] = Load(dev, layers[i].picture);
-    const Variant variants[] = {
-        {"clear and present only", -1, D3DTEXF_LINEAR, true, true},
-        {"sky, as drawn", 0, D3DTEXF_LINEAR, true, true},
-        {"sky, point sampled", 0, D3DTEXF_POINT, true, true},
-        {"sky, with a colour term (vertices not white)", 0, D3DTEXF_LINEAR, true, true, 0xFFFFFFFE},
-        {"sky, an effect's shader of the texture alone", 0, D3DTEXF_LINEAR, true, true, 0xFFFFFFFF, true},
-        {"sky, the same, point sampled", 0, D3DTEXF_POINT, true, true, 0xFFFFFFFF, true},
-        {"middle band, as drawn (clear cells left out)", 1, D3DTEXF_LINEAR, true, true},
-        {"middle band, whole (no cell left out)", 1, D3DTEXF_LINEAR, true, false},
-        {"near strip, as drawn (an eighth clear: drawn whole)", 2, D3DTEXF_LINEAR, true, true},
-        {"near strip, whole from user memory", 2, D3DTEXF_LINEAR, true, false},
-        {"near strip, point sampled", 2, D3DTEXF_POINT, true, true},
-        {"near strip, not blended", 2, D3DTEXF_LINEAR, false, true},
-        {"near strip, with a colour term", 2, D3DTEXF_LINEAR, true, true, 0xFFFFFFFE},
-    };
+                          &dev) != S_OK)
+        return nullptr;
+    return dev;
+}
+
+// The window effect's states (window.fx): texture times diffuse, blended by
+// source alpha, linear and clamped.
+void SetWindowStages(IDirect3DDevice9* dev) {
     dev->SetRenderState(D3DRS_LIGHTING, FALSE);
     dev->SetRenderState(D3DRS_ZENABLE, FALSE);
     dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -153,71 +130,119 @@ int main(int argc, char** argv) {
     dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
     dev->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+}
+
+// Level 1's set, at a scroll position where both tiles of each layer are
+// on screen.
+const Layer kLayers[] = {{"back_far0.png", 0, 1024, 480, 1024, 512, -424},
+                         {"back_mid0.png", 40, 1024, 256, 1024, 512, -608},
+                         {"back_near0.png", 360, 1024, 120, 1024, 128, -774}};
+
+const Variant kVariants[] = {
+    {"clear and present only", -1, D3DTEXF_LINEAR, true, true},
+    {"sky, as drawn", 0, D3DTEXF_LINEAR, true, true},
+    {"sky, point sampled", 0, D3DTEXF_POINT, true, true},
+    {"sky, with a colour term (vertices not white)", 0, D3DTEXF_LINEAR, true, true, 0xFFFFFFFE},
+    {"sky, an effect's shader of the texture alone", 0, D3DTEXF_LINEAR, true, true, 0xFFFFFFFF, true},
+    {"sky, the same, point sampled", 0, D3DTEXF_POINT, true, true, 0xFFFFFFFF, true},
+    {"middle band, as drawn (clear cells left out)", 1, D3DTEXF_LINEAR, true, true},
+    {"middle band, whole (no cell left out)", 1, D3DTEXF_LINEAR, true, false},
+    {"near strip, as drawn (an eighth clear: drawn whole)", 2, D3DTEXF_LINEAR, true, true},
+    {"near strip, whole from user memory", 2, D3DTEXF_LINEAR, true, false},
+    {"near strip, point sampled", 2, D3DTEXF_POINT, true, true},
+    {"near strip, not blended", 2, D3DTEXF_LINEAR, false, true},
+    {"near strip, with a colour term", 2, D3DTEXF_LINEAR, true, true, 0xFFFFFFFE},
+};
+
+// An effect set up to draw with its own pixel shader, or null.
+ID3DXEffect* BeginTextureOnly(IDirect3DDevice9* dev, IDirect3DTexture9* texture) {
+    ID3DXEffect* fx = nullptr;
+    D3DXCreateEffect(dev, kTextureOnlyFx, (UINT)std::strlen(kTextureOnlyFx), nullptr, nullptr, 0, nullptr, &fx,
+                     nullptr);
+    D3DXHANDLE t = nullptr;
+    if (!fx || fx->FindNextValidTechnique(nullptr, &t) != S_OK) {
+        if (fx) fx->Release();
+        return nullptr;
+    }
+    fx->SetTechnique(t);
+    fx->SetTexture("tex0", texture);
+    UINT passes = 0;
+    fx->Begin(&passes, 0);
+    fx->BeginPass(0);
+    return fx;
+}
+
+// The CPU of all threads per frame of one variant, in ms (negative when it
+// cannot be drawn).
+double TimeVariant(IDirect3DDevice9* dev, const Variant& v, IDirect3DTexture9* const textures[3],
+                   IDirect3DVertexBuffer9* vb, IDirect3DIndexBuffer9* ib, int frames) {
+    std::vector<Vertex> vertices, flat;
+    std::vector<WORD> indices;
+    if (v.layer >= 0) Tiles(kLayers[v.layer], v.colour, vertices, indices);
+    void* p = nullptr;
+    if (!vertices.empty()) {
+        vb->Lock(0, 0, &p, 0);
+        std::memcpy(p, vertices.data(), vertices.size() * sizeof(Vertex));
+        vb->Unlock();
+        ib->Lock(0, 0, &p, 0);
+        std::memcpy(p, indices.data(), indices.size() * 2);
+        ib->Unlock();
+    }
+    for (WORD i : indices) flat.push_back(vertices[i]);
+    dev->SetTexture(0, v.layer >= 0 ? textures[v.layer] : nullptr);
+    dev->SetSamplerState(0, D3DSAMP_MINFILTER, v.filter);
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, v.filter);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, v.blend);
+    ID3DXEffect* fx = v.ownShader ? BeginTextureOnly(dev, textures[v.layer]) : nullptr;
+    if (v.ownShader && !fx) return -1.0;
+    double start = 0;
+    for (int f = -20; f < frames; f++) {
+        if (f == 0) start = CpuSeconds();
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        dev->BeginScene();
+        if (v.layer >= 0 && v.indexed) {
+            dev->SetStreamSource(0, vb, 0, sizeof(Vertex));
+            dev->SetIndices(ib);
+            dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, (UINT)vertices.size(), 0, 4);
+        } else if (v.layer >= 0) {
+            dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 4, flat.data(), sizeof(Vertex));
+        }
+        dev->EndScene();
+        dev->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    const double ms = (CpuSeconds() - start) / frames * 1000.0;
+    if (fx) {
+        fx->EndPass();
+        fx->End();
+        fx->Release();
+        dev->SetPixelShader(nullptr);
+    }
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    HWND window = testwindow::Open();
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    IDirect3DDevice9* dev = MakeDevice(d3d, window);
+    if (!dev) {
+        std::fprintf(stderr, "no device\n");
+        return 1;
+    }
+    IDirect3DTexture9* textures[3];
+    for (int i = 0; i < 3; i++) textures[i] = Load(dev, kLayers[i].picture);
+    SetWindowStages(dev);
     IDirect3DVertexBuffer9* vb = nullptr;
     IDirect3DIndexBuffer9* ib = nullptr;
     dev->CreateVertexBuffer(8 * sizeof(Vertex), D3DUSAGE_WRITEONLY, 0x144, D3DPOOL_MANAGED, &vb, nullptr);
     dev->CreateIndexBuffer(12 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr);
-    const size_t count = sizeof variants / sizeof variants[0];
+    const size_t count = sizeof kVariants / sizeof kVariants[0];
     std::vector<std::vector<double>> costs(count);
     for (int round = 0; round < rounds; round++)
-    for (size_t k = 0; k < count; k++) {
-        const Variant& v = variants[k];
-        std::vector<Vertex> vertices;
-        std::vector<WORD> indices, listed;
-        if (v.layer >= 0) Tiles(layers[v.layer], v.colour, vertices, indices);
-        void* p = nullptr;
-        if (!vertices.empty()) {
-            vb->Lock(0, 0, &p, 0);
-            std::memcpy(p, vertices.data(), vertices.size() * sizeof(Vertex));
-            vb->Unlock();
-            ib->Lock(0, 0, &p, 0);
-            std::memcpy(p, indices.data(), indices.size() * 2);
-            ib->Unlock();
-        }
-        std::vector<Vertex> flat;
-        for (WORD i : indices) flat.push_back(vertices[i]);
-        dev->SetTexture(0, v.layer >= 0 ? textures[v.layer] : nullptr);
-        dev->SetSamplerState(0, D3DSAMP_MINFILTER, v.filter);
-        dev->SetSamplerState(0, D3DSAMP_MAGFILTER, v.filter);
-        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, v.blend);
-        ID3DXEffect* fx = nullptr;
-        if (v.ownShader) {
-            D3DXCreateEffect(dev, kTextureOnlyFx, (UINT)std::strlen(kTextureOnlyFx), nullptr, nullptr, 0, nullptr, &fx,
-                             nullptr);
-            D3DXHANDLE t = nullptr;
-            if (!fx || fx->FindNextValidTechnique(nullptr, &t) != S_OK) {
-                std::fprintf(stderr, "no effect\n");
-                return 1;
-            }
-            fx->SetTechnique(t);
-            fx->SetTexture("tex0", textures[v.layer]);
-            UINT passes = 0;
-            fx->Begin(&passes, 0);
-            fx->BeginPass(0);
-        }
-        double start = 0;
-        for (int f = -20; f < frames; f++) {
-            if (f == 0) start = CpuSeconds();
-            dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-            dev->BeginScene();
-            if (v.layer >= 0 && v.indexed) {
-                dev->SetStreamSource(0, vb, 0, sizeof(Vertex));
-                dev->SetIndices(ib);
-                dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, (UINT)vertices.size(), 0, 4);
-            } else if (v.layer >= 0) {
-                dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 4, flat.data(), sizeof(Vertex));
-            }
-            dev->EndScene();
-            dev->Present(nullptr, nullptr, nullptr, nullptr);
-        }
-        costs[k].push_back((CpuSeconds() - start) / frames * 1000.0);
-        if (fx) {
-            fx->EndPass();
-            fx->End();
-            fx->Release();
-            dev->SetPixelShader(nullptr);
-        }
-    }
+        for (size_t k = 0; k < count; k++) costs[k].push_back(TimeVariant(dev, kVariants[k], textures, vb, ib, frames));
     auto median = [](std::vector<double> x) {
         std::sort(x.begin(), x.end());
         return x[x.size() / 2];
@@ -225,7 +250,7 @@ int main(int argc, char** argv) {
     const double empty = median(costs[0]);
     for (size_t k = 0; k < count; k++) {
         const double perFrame = median(costs[k]);
-        std::printf("%-50s %6.3f ms CPU per frame%s\n", variants[k].what, k == 0 ? perFrame : perFrame - empty,
+        std::printf("%-52s %6.3f ms CPU per frame%s\n", kVariants[k].what, k == 0 ? perFrame : perFrame - empty,
                     k == 0 ? "" : " beyond the empty frame");
     }
     for (IDirect3DTexture9* t : textures) t->Release();
