@@ -11,6 +11,10 @@
 // each rectangle as the runs of cells in it that are not clear. Every pixel
 // left out would have blended with a source alpha of exactly zero, so the
 // picture is the same; the rectangles' outer edges stay where they were.
+// Only under clamped addressing with coordinates inside the texture (the
+// cells were found as clamping reads the edges), and only where a quarter
+// of a rectangle's cells or more are clear (the runs' edges cost the
+// rasterizer too).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
