@@ -2,12 +2,8 @@
 # lines (standard-library Python only; required, as for gamedata, so that the
 # check cannot drop out of the suite unnoticed).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-# DrawWithoutClearCells is being split by its steps on another branch; the
-# exception goes with that change (the check fails once it is no longer
-# needed, so it cannot outlive the split unnoticed).
 add_test(NAME test_tools_funclen
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/funclen.py --max 100
-                 --allow DrawWithoutClearCells
                  ${CMAKE_SOURCE_DIR}/engine ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR}/game)
 # The check itself, on sources of the shapes the tree uses.
 add_test(NAME test_tools_funclen_reading

@@ -53,6 +53,35 @@ protected:
         EXPECT_EQ(S_OK, PlatformReadRenderTarget(m_Dev, 0, 0, 640, 480, pixels.data()));
         return pixels;
     }
+    // The rectangles drawn indexed from buffers (the draw that leaves clear
+    // cells out), on a cleared target; the frame read back.
+    std::vector<D3DCOLOR> DrawIndexed(const std::vector<Vertex>& corners, const std::vector<WORD>& indices) {
+        IDirect3DVertexBuffer9* vb = nullptr;
+        IDirect3DIndexBuffer9* ib = nullptr;
+        EXPECT_EQ(S_OK, m_Dev->CreateVertexBuffer((UINT)(corners.size() * sizeof(Vertex)), D3DUSAGE_WRITEONLY, 0x144,
+                                                  D3DPOOL_MANAGED, &vb, nullptr));
+        EXPECT_EQ(S_OK, m_Dev->CreateIndexBuffer((UINT)(indices.size() * 2), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                                                 D3DPOOL_MANAGED, &ib, nullptr));
+        if (!vb || !ib) return {};
+        void* p = nullptr;
+        EXPECT_EQ(S_OK, vb->Lock(0, 0, &p, 0));
+        std::memcpy(p, corners.data(), corners.size() * sizeof(Vertex));
+        vb->Unlock();
+        EXPECT_EQ(S_OK, ib->Lock(0, 0, &p, 0));
+        std::memcpy(p, indices.data(), indices.size() * 2);
+        ib->Unlock();
+        m_Dev->SetStreamSource(0, vb, 0, sizeof(Vertex));
+        m_Dev->SetIndices(ib);
+        EXPECT_EQ(S_OK, m_Dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF4060A0, 1.0f, 0));
+        EXPECT_EQ(S_OK, m_Dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, (UINT)corners.size(), 0,
+                                                    (UINT)indices.size() / 3));
+        std::vector<D3DCOLOR> frame = Frame();
+        m_Dev->SetStreamSource(0, nullptr, 0, 0);
+        m_Dev->SetIndices(nullptr);
+        vb->Release();
+        ib->Release();
+        return frame;
+    }
 };
 
 TEST_F(ClearCells, LeavingThemOutKeepsThePicture) {
@@ -137,25 +166,8 @@ TEST_F(ClearCells, LeavingThemOutKeepsThePicture) {
                                                sizeof(Vertex)));
         const std::vector<D3DCOLOR> whole = Frame();
         // Indexed, from buffers: without the clear cells.
-        IDirect3DVertexBuffer9* vb = nullptr;
-        IDirect3DIndexBuffer9* ib = nullptr;
-        ASSERT_EQ(S_OK, m_Dev->CreateVertexBuffer((UINT)(corners.size() * sizeof(Vertex)), D3DUSAGE_WRITEONLY, 0x144,
-                                                  D3DPOOL_MANAGED, &vb, nullptr));
-        ASSERT_EQ(S_OK, m_Dev->CreateIndexBuffer((UINT)(indices.size() * 2), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                                                 D3DPOOL_MANAGED, &ib, nullptr));
-        void* p = nullptr;
-        ASSERT_EQ(S_OK, vb->Lock(0, 0, &p, 0));
-        std::memcpy(p, corners.data(), corners.size() * sizeof(Vertex));
-        vb->Unlock();
-        ASSERT_EQ(S_OK, ib->Lock(0, 0, &p, 0));
-        std::memcpy(p, indices.data(), indices.size() * 2);
-        ib->Unlock();
-        m_Dev->SetStreamSource(0, vb, 0, sizeof(Vertex));
-        m_Dev->SetIndices(ib);
-        ASSERT_EQ(S_OK, m_Dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF4060A0, 1.0f, 0));
-        ASSERT_EQ(S_OK, m_Dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, (UINT)corners.size(), 0,
-                                                    (UINT)indices.size() / 3));
-        const std::vector<D3DCOLOR> culled = Frame();
+        const std::vector<D3DCOLOR> culled = DrawIndexed(corners, indices);
+        ASSERT_EQ(whole.size(), culled.size()) << c.what;
         int differing = 0, drawn = 0;
         for (size_t i = 0; i < whole.size(); i++) {
             differing += whole[i] != culled[i];
@@ -163,10 +175,6 @@ TEST_F(ClearCells, LeavingThemOutKeepsThePicture) {
         }
         EXPECT_EQ(0, differing) << c.what;
         EXPECT_GT(drawn, 0) << c.what;
-        m_Dev->SetStreamSource(0, nullptr, 0, 0);
-        m_Dev->SetIndices(nullptr);
-        vb->Release();
-        ib->Release();
     }
     m_Dev->SetTexture(0, nullptr);
     tex->Release();
