@@ -13,6 +13,7 @@
 #include "platform/graphics/D3DX9.h"
 #include "platform/system/Win32Window.h"
 #include "tests/platform/TestWindow.h"
+#include "tests/platform/graphics/TestDevice.h"
 
 namespace d3d9test {
 
@@ -42,19 +43,8 @@ protected:
         ASSERT_NE(nullptr, m_Window);
         m_D3D = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(nullptr, m_D3D);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 640;
-        pp.BackBufferHeight = 480;
-        pp.BackBufferCount = 1;
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = m_Window;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D16;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        ASSERT_EQ(S_OK, m_D3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_Window,
-                                            D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &m_Dev))
-            << PlatformGetLastShaderLog();
+        m_Dev = MakeDevice(m_D3D, m_Window);
+        ASSERT_NE(nullptr, m_Dev) << PlatformGetLastShaderLog();
         m_Dev->SetRenderState(D3DRS_LIGHTING, FALSE);
         m_Dev->SetRenderState(D3DRS_ZENABLE, FALSE);
     }

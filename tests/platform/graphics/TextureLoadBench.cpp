@@ -15,6 +15,7 @@
 #include "platform/graphics/D3DX9.h"
 #include "platform/graphics/TextureImage.h"
 #include "tests/platform/TestWindow.h"
+#include "tests/platform/graphics/TestDevice.h"
 
 namespace {
 
@@ -52,16 +53,8 @@ void BM_CreateGameTextures_OpenGL(benchmark::State& state) {
     const std::vector<std::string> files = GamePictures();
     HWND window = std::getenv("DISPLAY") ? testwindow::Open() : nullptr;
     IDirect3D9* d3d = window ? Direct3DCreate9(D3D_SDK_VERSION) : nullptr;
-    IDirect3DDevice9* device = nullptr;
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 640;
-    pp.BackBufferHeight = 480;
-    pp.BackBufferCount = 1;
-    pp.Windowed = TRUE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = window;
-    if (!d3d || FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                         D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device))) {
+    IDirect3DDevice9* device = d3d9test::MakeDevice(d3d, window);
+    if (!device) {
         state.SkipWithError("no X display or no OpenGL device");
     } else {
         for (auto _ : state) {

@@ -26,6 +26,7 @@
 #include "platform/graphics/D3D9.h"
 #include "platform/graphics/D3DX9.h"
 #include "tests/platform/TestWindow.h"
+#include "tests/platform/graphics/TestDevice.h"
 
 namespace {
 
@@ -90,26 +91,6 @@ technique T { pass P {
     PixelShader = glsl { void main() { oColor = texture(Sampler0, vTex0); } };
 } }
 )";
-
-// A 640 x 480 device on the window, presenting immediately.
-IDirect3DDevice9* MakeDevice(IDirect3D9* d3d, HWND window) {
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 640;
-    pp.BackBufferHeight = 480;
-    pp.BackBufferCount = 1;
-    pp.Windowed = TRUE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = window;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    IDirect3DDevice9* dev = nullptr;
-    if (!window || !d3d ||
-        d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
-                          &dev) != S_OK)
-        return nullptr;
-    return dev;
-}
 
 // The window effect's states (window.fx): texture times diffuse, blended by
 // source alpha, linear and clamped.
@@ -227,7 +208,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     HWND window = testwindow::Open();
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    IDirect3DDevice9* dev = MakeDevice(d3d, window);
+    IDirect3DDevice9* dev = d3d9test::MakeDevice(d3d, window);
     if (!dev) {
         std::fprintf(stderr, "no device\n");
         return 1;
