@@ -63,14 +63,21 @@ IDirect3DTexture9* CKTextureManager::GetTexture(const std::string& name) {
     CKFileReader reader(path, false);
     IDirect3DTexture9* texture = nullptr;
     HRESULT hr = E_FAIL;
-    if (m_pDevice && FitsTheDevice(reader, 1) && SUCCEEDED(reader.Load()) && reader.GetSize() > 0) {
+    std::string why;
+    if (m_pDevice && !FitsTheDevice(reader, 1)) {
+        why = "larger than any picture the device can hold";
+    } else if (m_pDevice && SUCCEEDED(reader.Load()) && reader.GetSize() > 0) {
         hr = D3DXCreateTextureFromFileInMemoryEx(m_pDevice, reader.GetData(), reader.GetSize(), D3DX_DEFAULT,
                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
+        if (FAILED(hr)) why = PlatformGetLastTextureRefusal();
     }
     if (FAILED(hr) || !texture) {
         m_FailedTextures.insert(name);
         Log("can't load \"%s\" texture\n", path.c_str());
+        // A picture refused for what its bytes hold says why, with its name:
+        // a damaged file is otherwise hard to tell from a missing one.
+        if (!why.empty()) Log("\"%s\": %s\n", path.c_str(), why.c_str());
         return nullptr;
     }
     m_Textures[name] = texture;

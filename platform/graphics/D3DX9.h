@@ -1,6 +1,6 @@
 // D3DX 9 as the engine uses it: the math (platform/graphics/D3DX9Math.h), textures
-// decoded from memory (DDS, TGA, PNG, BMP, DIB, JPEG, PPM/PGM, HDR:
-// platform/graphics/TextureImage.h), cube maps from one
+// decoded from memory (DDS, TGA, PNG, BMP, DIB, JPEG, PPM/PGM, PFM, HDR:
+// platform/graphics/TextureImage.h), cube maps from a DDS cube map or one
 // image file, and effects in our own effect language (docs/effects.md).
 // Everything here works through the IDirect3DDevice9 interface only, so it
 // runs on the recording device of the tests as well as on OpenGL.
@@ -49,9 +49,15 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
                                             PALETTEENTRY* palette, IDirect3DTexture9** texture);
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* data, UINT dataSize,
                                           IDirect3DTexture9** texture);
+// Why the last picture given to the two calls above was refused as a
+// picture (a cut or damaged file, a size out of range), or "" when it was
+// not. The bytes come without their file's name, so the caller that read
+// the file reports it, naming the file.
+const char* PlatformGetLastTextureRefusal();
 
 // A cube map from one image file on disk (the path goes through the file
-// layer's name mapping). The image is either a horizontal cross-free strip
+// layer's name mapping): a DDS cube map gives its six faces and their
+// levels; any other image is either a horizontal cross-free strip
 // of six square faces (width = 6 x height: +X, -X, +Y, -Y, +Z, -Z), a
 // vertical strip (height = 6 x width), or any other picture, which is put
 // on all six faces. What cannot be read is logged.

@@ -148,12 +148,13 @@ bool IsBlockCompressed(D3DFORMAT f) {
     return f == D3DFMT_DXT1 || f == D3DFMT_DXT2 || f == D3DFMT_DXT3 || f == D3DFMT_DXT4 || f == D3DFMT_DXT5;
 }
 
-// Why a picture's bytes are refused, in the debug output. The bytes come
-// without their file's name: the caller that read the file names it (the
-// texture manager's "can't load" line).
-void ReportRefusal(const std::string& why) { OutputDebugStringA(("texture refused: " + why + "\n").c_str()); }
+// Why the last picture was refused. The bytes come without their file's
+// name, so nothing is printed here: the caller that read the file asks
+// (PlatformGetLastTextureRefusal) and reports it with the name.
+std::string g_LastRefusal;
+void ReportRefusal(const std::string& why) { g_LastRefusal = why.empty() ? "not a picture read here" : why; }
 
-// Decodes a picture file; a refused file says why in the debug output.
+// Decodes a picture file; a refused file keeps why.
 bool DecodeLogged(const void* data, size_t size, TexturePicture& picture) {
     std::string why;
     if (DecodeTextureImage(data, size, picture, why)) return true;
@@ -247,6 +248,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
                                             PALETTEENTRY* palette, IDirect3DTexture9** texture) {
     if (!device || !texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
+    g_LastRefusal.clear();
     TexturePicture picture;
     int imgW = 0, imgH = 0;
     if (!Probe(data, dataSize, imgW, imgH, picture)) return D3DXERR_INVALIDDATA;
@@ -297,6 +299,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     *texture = tex;
     return S_OK;
 }
+
+const char* PlatformGetLastTextureRefusal() { return g_LastRefusal.c_str(); }
 
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* data, UINT dataSize,
                                           IDirect3DTexture9** texture) {

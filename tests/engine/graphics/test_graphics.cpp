@@ -574,6 +574,9 @@ TEST_F(GraphicsFake, AFailedTextureIsReadAndLoggedOnceForTheRun) {
         EXPECT_EQ(created, W().texturesCreated) << c.label;
         const std::string line = "can't load \"Data\\Textures\\" + c.name + "\" texture\n";
         EXPECT_EQ(1u, CountOf(ReadLog(), line)) << c.label;
+        // A file that was read but refused says why, naming it.
+        const std::string why = "\"Data\\Textures\\" + c.name + "\": ";
+        EXPECT_EQ(c.file ? 1u : 0u, CountOf(ReadLog(), why)) << c.label << "\n" << ReadLog();
         // A good picture put there later is not seen: the name is not tried again.
         if (!c.name.empty()) WriteFile("data/textures/" + c.name, gfxtest::SolidTga(2, 2, 0xFFFFFFFF));
         EXPECT_EQ(nullptr, textures->GetTexture(c.name)) << c.label;
@@ -599,6 +602,7 @@ TEST_F(GraphicsFake, ATextureFileLargerThanTheDeviceCanHoldIsRefusedUnread) {
     EXPECT_EQ(nullptr, textures->GetTexture("huge.png"));
     EXPECT_LT(BytesRead() - before, 1u << 20);
     EXPECT_EQ(1u, CountOf(ReadLog(), "can't load \"Data\\Textures\\huge.png\" texture\n"));
+    EXPECT_EQ(1u, CountOf(ReadLog(), "\"Data\\Textures\\huge.png\": larger than any picture the device can hold\n"));
 
     // With 16 x 16 textures at most the largest file is 16 x 16 texels of
     // 16 bytes, twice over: 8192 bytes.

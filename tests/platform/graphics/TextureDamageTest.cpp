@@ -224,12 +224,16 @@ TEST_F(DamagedPictures, PngWhosePixelDataIsWrongIsRefusedAtCreation) {
     for (const Case& c : cases) ExpectRefused(c.file, c.label, false);
 }
 
-TEST_F(DamagedPictures, TheReasonReachesTheDebugOutputWithoutAFileName) {
+TEST_F(DamagedPictures, TheReasonIsKeptForTheCallerThatKnowsTheFileAndNotPrintedWithoutIt) {
     const std::string cut = HandMadePng(2, 3, Rows(2));
     testing::internal::CaptureStderr();
     EXPECT_EQ(D3DXERR_INVALIDDATA, Load(cut));
     const std::string output = testing::internal::GetCapturedStderr();
-    EXPECT_NE(std::string::npos, output.find("texture refused: PNG: the pixel data is cut short")) << output;
+    EXPECT_EQ(std::string::npos, output.find("the pixel data is cut short")) << output;
+    EXPECT_EQ(std::string("PNG: the pixel data is cut short"), PlatformGetLastTextureRefusal());
+    // A picture accepted afterwards leaves no reason behind.
+    EXPECT_EQ(S_OK, Load(HandMadePng(2, 3, Rows(3))));
+    EXPECT_EQ(std::string(), PlatformGetLastTextureRefusal());
 }
 
 }  // namespace
