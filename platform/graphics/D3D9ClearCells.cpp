@@ -234,17 +234,7 @@ bool GLDevice::DrawWithoutClearCells(INT baseVertex, size_t indexOffset, GLsizei
     const uint8_t* vertices = m_Stream->Data() + m_StreamOffset;
     const size_t available = (m_Stream->Size() - m_StreamOffset) / kStride;
     auto vertex = [&](GLsizei i) -> const uint8_t* {
-        size_t x;
-        if (wide) {
-            uint32_t w;
-            std::memcpy(&w, indices + (size_t)i * 4, 4);
-            x = w;
-        } else {
-            uint16_t n;
-            std::memcpy(&n, indices + (size_t)i * 2, 2);
-            x = n;
-        }
-        x += (size_t)baseVertex;
+        const size_t x = ReadIndex(indices, (size_t)i, wide) + (size_t)baseVertex;
         return x < available ? vertices + x * kStride : nullptr;
     };
 

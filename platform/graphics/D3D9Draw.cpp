@@ -272,16 +272,7 @@ GLDevice::VertexSpan GLDevice::IndexedSpan(INT baseVertex, size_t indexOffset, G
     const uint8_t* indices = m_Indices->Data() + indexOffset;
     size_t low = SIZE_MAX, high = 0;
     for (GLsizei i = 0; i < count; i++) {
-        size_t v;
-        if (wide) {
-            uint32_t x;
-            std::memcpy(&x, indices + (size_t)i * 4, 4);
-            v = x;
-        } else {
-            uint16_t x;
-            std::memcpy(&x, indices + (size_t)i * 2, 2);
-            v = x;
-        }
+        const size_t v = ReadIndex(indices, (size_t)i, wide);
         low = std::min(low, v);
         high = std::max(high, v);
     }

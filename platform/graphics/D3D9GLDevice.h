@@ -16,6 +16,19 @@
 
 namespace qmgl {
 
+// Index i of an index buffer's bytes: 32-bit when wide, else 16-bit. The
+// bytes need not be aligned.
+inline size_t ReadIndex(const uint8_t* indices, size_t i, bool wide) {
+    if (wide) {
+        uint32_t x;
+        std::memcpy(&x, indices + i * 4, 4);
+        return x;
+    }
+    uint16_t x;
+    std::memcpy(&x, indices + i * 2, 2);
+    return x;
+}
+
 class GLDevice final : public RefCounted<IDirect3DDevice9> {
 public:
     explicit GLDevice(IDirect3D9* d3d) : m_D3D(d3d) { m_D3D->AddRef(); }
