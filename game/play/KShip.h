@@ -60,7 +60,8 @@ extern std::map<int, ShipDef> g_ShipDefs;
 // Movement rules of enemy ships; None leaves the motion to the ship update.
 // The waves name behaviours by number (waves.txt), so a number, once given,
 // is never changed: a new behaviour takes the next free number after the
-// last one (19 for the first), never a place before kNoBehaviour.
+// last one (19 for the first), written just before kBehaviourEnd and
+// pinned below, never a place before kNoBehaviour.
 enum ShipBehaviour {
     kStraight = 0,
     kDash = 1,
@@ -81,12 +82,16 @@ enum ShipBehaviour {
     kStraightToRandomPoint = 16,
     kRoamFiring = 17,
     kNoBehaviour = 18,
+    // Stays last, one past the highest number: the behaviour table checks
+    // every number below it for its row.
+    kBehaviourEnd
 };
 static_assert(kStraight == 0 && kDash == 1 && kSpline == 2 && kAim == 3 && kStraightFiring == 4 &&
                   kDashFiring == 5 && kAimFiring == 6 && kSplineFiring == 7 && kRoamFireInLine == 8 &&
                   kSeekTarget == 9 && kStraightFireInLine == 10 && kDashFireInLine == 11 &&
                   kDashAimFireInLine == 12 && kSplineFireInLine == 13 && kHoldRightFireInLine == 14 &&
-                  kHoming == 15 && kStraightToRandomPoint == 16 && kRoamFiring == 17 && kNoBehaviour == 18,
+                  kHoming == 15 && kStraightToRandomPoint == 16 && kRoamFiring == 17 && kNoBehaviour == 18 &&
+                  kBehaviourEnd == 19,
               "the data files name behaviours by these numbers: they never move");
 
 class CKShip : public CKGameEntity, public CKSprite2D {

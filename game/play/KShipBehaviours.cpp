@@ -96,9 +96,9 @@ constexpr bool EachNumberHasOneRow() {
     for (size_t i = 0; i < std::size(kBehaviours); ++i)
         for (size_t j = i + 1; j < std::size(kBehaviours); ++j)
             if (kBehaviours[i].behaviour == kBehaviours[j].behaviour) return false;
-    for (int b = kStraight; b < kNoBehaviour; ++b)
-        if (!FindRule(b)) return false;
-    return !FindRule(kNoBehaviour);
+    for (int b = kStraight; b < kBehaviourEnd; ++b)
+        if (b != kNoBehaviour && !FindRule(b)) return false;
+    return !FindRule(kNoBehaviour) && !FindRule(kBehaviourEnd);
 }
 static_assert(EachNumberHasOneRow(), "one row for each behaviour number, none for None");
 }  // namespace

@@ -33,6 +33,8 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 DATA = os.path.join(ROOT, "data")
 LEVEL_COUNT = deffiles.LEVEL_COUNT
 SCREEN_W = 640
+# The behaviour numbers the waves fly: every one of ShipBehaviour
+# (game/play/KShip.h) but 9, seeking a target point, which no wave uses.
 BEHAVIOURS_USED = set(range(19)) - {9}
 
 
@@ -88,7 +90,7 @@ def validate():
         if wv[1] != "none" and not os.path.exists(os.path.join(DATA, "splines", wv[1])):
             bad.append("wave %d: path %s missing" % (wid, wv[1]))
     if used != BEHAVIOURS_USED:
-        bad.append("waves use behaviours %s, not every one of 0..18 but 9" % sorted(used))
+        bad.append("waves use behaviours %s, not %s" % (sorted(used), sorted(BEHAVIOURS_USED)))
     if len(levels.LEVELS) != LEVEL_COUNT:
         bad.append("%d levels instead of %d" % (len(levels.LEVELS), LEVEL_COUNT))
     flown = {e[4] for lv in levels.LEVELS for e in lv["schedule"]}
