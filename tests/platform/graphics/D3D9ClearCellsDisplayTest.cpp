@@ -51,8 +51,48 @@ constexpr WORD kQuadIndices[6] = {0, 2, 1, 0, 3, 2};
 // vertex a 16-bit index reaches.
 constexpr size_t kFarVertex = 70000;
 
+// The corners and indices of the indexed draw (the rectangles facing away
+// after the others; with 32-bit indices those after the first far in the
+// buffer) and the triangles of the rectangles facing the viewer, listed.
+struct Geometry {
+    std::vector<Vertex> corners, listed;
+    std::vector<uint32_t> indices;
+};
+Geometry Build(const std::vector<Rect>& facing, const std::vector<Rect>& away, DWORD colour, bool wide) {
+    Geometry g;
+    std::vector<Rect> indexed = facing;
+    indexed.insert(indexed.end(), away.begin(), away.end());
+    for (size_t n = 0; n < indexed.size(); n++) {
+        if (wide && n == 1) g.corners.resize(kFarVertex);
+        Vertex v[4];
+        Corners(indexed[n], colour, v);
+        for (WORD i : kQuadIndices) {
+            g.indices.push_back((uint32_t)(g.corners.size() + i));
+            if (n < facing.size()) g.listed.push_back(v[i]);
+        }
+        g.corners.insert(g.corners.end(), v, v + 4);
+    }
+    return g;
+}
+
 class ClearCells : public D3D9Display {
 protected:
+    // The picture as a texture; null (the test failed) if it cannot be made.
+    IDirect3DTexture9* PictureTexture() {
+        IDirect3DTexture9* tex = nullptr;
+        EXPECT_EQ(S_OK, m_Dev->CreateTexture(kTexW, kTexH, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr));
+        D3DLOCKED_RECT lr;
+        if (!tex || tex->LockRect(0, &lr, nullptr, 0) != S_OK) {
+            ADD_FAILURE() << "no texture to draw from";
+            SafeRelease(tex);
+            return nullptr;
+        }
+        const std::vector<DWORD> picture = Picture();
+        for (int y = 0; y < kTexH; y++)
+            std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, &picture[y * kTexW], kTexW * 4);
+        tex->UnlockRect(0);
+        return tex;
+    }
     std::vector<D3DCOLOR> Frame() {
         std::vector<D3DCOLOR> pixels(640 * 480);
         EXPECT_EQ(S_OK, PlatformReadRenderTarget(m_Dev, 0, 0, 640, 480, pixels.data()));
@@ -96,14 +136,8 @@ protected:
 };
 
 TEST_F(ClearCells, LeavingThemOutKeepsThePicture) {
-    IDirect3DTexture9* tex = nullptr;
-    ASSERT_EQ(S_OK, m_Dev->CreateTexture(kTexW, kTexH, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr));
-    D3DLOCKED_RECT lr;
-    ASSERT_EQ(S_OK, tex->LockRect(0, &lr, nullptr, 0));
-    const std::vector<DWORD> picture = Picture();
-    for (int y = 0; y < kTexH; y++)
-        std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, &picture[y * kTexW], kTexW * 4);
-    ASSERT_EQ(S_OK, tex->UnlockRect(0));
+    IDirect3DTexture9* tex = PictureTexture();
+    ASSERT_NE(nullptr, tex);
 
     struct Case {
         const char* what;
@@ -176,30 +210,17 @@ TEST_F(ClearCells, LeavingThemOutKeepsThePicture) {
         m_Dev->SetSamplerState(0, D3DSAMP_MAGFILTER, c.filter);
         m_Dev->SetTextureStageState(0, D3DTSS_ALPHAOP, c.alphaOp);
         m_Dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, c.alphaArg1);
-        std::vector<Vertex> corners, listed;
-        std::vector<uint32_t> indices;
-        std::vector<Rect> indexed = c.rects;
-        indexed.insert(indexed.end(), c.facingAway.begin(), c.facingAway.end());
-        for (size_t n = 0; n < indexed.size(); n++) {
-            if (c.wide && n == 1) corners.resize(kFarVertex);
-            Vertex v[4];
-            Corners(indexed[n], c.colour, v);
-            for (WORD i : kQuadIndices) {
-                indices.push_back((uint32_t)(corners.size() + i));
-                if (n < c.rects.size()) listed.push_back(v[i]);
-            }
-            corners.insert(corners.end(), v, v + 4);
-        }
+        const Geometry g = Build(c.rects, c.facingAway, c.colour, c.wide);
         // Whole: the rectangles that face the viewer, from user memory.
         m_Dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         ASSERT_EQ(S_OK, m_Dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF4060A0, 1.0f, 0));
-        ASSERT_EQ(S_OK, m_Dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)listed.size() / 3, listed.data(),
+        ASSERT_EQ(S_OK, m_Dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)g.listed.size() / 3, g.listed.data(),
                                                sizeof(Vertex)));
         const std::vector<D3DCOLOR> whole = Frame();
         // Indexed, from buffers, all of them under the cull mode: without
         // the clear cells.
         m_Dev->SetRenderState(D3DRS_CULLMODE, c.cull);
-        const std::vector<D3DCOLOR> culled = DrawIndexed(corners, indices, c.wide);
+        const std::vector<D3DCOLOR> culled = DrawIndexed(g.corners, g.indices, c.wide);
         ASSERT_EQ(whole.size(), culled.size()) << c.what;
         int differing = 0, drawn = 0;
         for (size_t i = 0; i < whole.size(); i++) {
