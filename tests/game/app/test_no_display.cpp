@@ -26,12 +26,17 @@ struct Outcome {
     int status = 0;
     std::string log;
     std::string errors;
+    std::string config;  // the settings file as the game left it
 };
 
 // The game in the test's folder with DISPLAY, WAYLAND_DISPLAY and
-// SDL_VIDEODRIVER taken out of the environment and `env` put in.
-Outcome RunGame(const std::vector<std::pair<const char*, const char*>>& env) {
+// SDL_VIDEODRIVER taken out of the environment and `env` put in; with the
+// settings file `config` and the (empty) folder `folder` when given.
+Outcome RunGame(const std::vector<std::pair<const char*, const char*>>& env, const char* config = nullptr,
+                const char* folder = nullptr) {
     const std::filesystem::path dir = EnterTestDir();
+    if (config) testfiles::WriteFile((dir / "quillmar.cfg").string(), config);
+    if (folder) std::filesystem::create_directories(dir / folder);
     const pid_t pid = fork();
     if (pid == 0) {
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
@@ -60,6 +65,7 @@ Outcome RunGame(const std::vector<std::pair<const char*, const char*>>& env) {
         waitpid(pid, nullptr, 0);
     }
     run.log = testfiles::ReadFile((dir / "quillmar.log").string());
+    run.config = testfiles::ReadFile((dir / "quillmar.cfg").string());
     run.errors = testfiles::ReadFile((dir / "stderr.txt").string());
     return run;
 }
@@ -69,18 +75,28 @@ TEST(NoDisplay, TheGameStopsNamingTheDisplayItFoundNone) {
         const char* label;
         std::vector<std::pair<const char*, const char*>> env;
         const char* reason;
+        const char* config = nullptr;
+        const char* folder = nullptr;
     } cases[] = {
         {"DISPLAY unset", {}, "No display to show the game on: DISPLAY is not set\n"},
         {"DISPLAY naming no server", {{"DISPLAY", ":99999"}},
          "No display to show the game on: can't open DISPLAY=:99999\n"},
+        // Without a display no size can be tried: the player's size (its
+        // screens' layouts at hand) is neither retried at the default nor
+        // replaced by it.
+        {"DISPLAY unset, 800 x 600 set", {}, "No display to show the game on: DISPLAY is not set\n",
+         "ScreenWidth 800\r\nScreenHeight 600\r\n", "data/interface/800x600"},
     };
     for (const auto& c : cases) {
-        const Outcome run = RunGame(c.env);
+        const Outcome run = RunGame(c.env, c.config, c.folder);
         ASSERT_TRUE(run.exited) << c.label << ": still running, unseen";
         EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) != 0) << c.label;
         const std::string lines = std::string("Can't create window\n") + c.reason;
         EXPECT_EQ(run.log.rfind(lines + "Can't init application\n", 0), 0u) << c.label << "\n" << run.log;
         EXPECT_NE(run.errors.find(lines), std::string::npos) << c.label << "\n" << run.errors;
+        if (c.config) {
+            EXPECT_EQ(run.config.rfind(c.config, 0), 0u) << c.label << "\n" << run.config;
+        }
     }
 }
 

@@ -3,7 +3,8 @@
 // vertex colour is opaque white (drawn without the colour term) and draws
 // that map texels to pixels one to one (sampled without filtering),
 // against the same draws through an effect's own pixel shader, which
-// multiplies by the interpolated colour and filters as the sampler says.
+// multiplies by the interpolated colour and filters as the sampler says;
+// and a stage's sample taken as it is, unclamped, holds no value above 1.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -78,15 +79,17 @@ Quad OneToOne(int x, int y, int w, int h, int sx, int sy, int texW, int texH) {
 
 class CheapPaths : public D3D9Display {
 protected:
+    // The quads with the colour at every corner but the bottom right one,
+    // which has `corner`.
     std::vector<D3DCOLOR> Draw(const std::string& fx, IDirect3DTexture9* tex, const std::vector<Quad>& quads,
-                               DWORD colour) {
+                               DWORD colour, DWORD corner) {
         Compile(fx.c_str());
         m_Fx->SetTexture("tex0", tex);
         std::vector<Vertex> v;
         for (const Quad& q : quads) {
             const Vertex c[4] = {{q.left, q.top, 1, 1, colour, q.u0, q.v0},
                                  {q.right, q.top, 1, 1, colour, q.u1, q.v0},
-                                 {q.right, q.bottom, 1, 1, colour, q.u1, q.v1},
+                                 {q.right, q.bottom, 1, 1, corner, q.u1, q.v1},
                                  {q.left, q.bottom, 1, 1, colour, q.u0, q.v1}};
             for (int i : {0, 2, 1, 0, 3, 2}) v.push_back(c[i]);
         }
@@ -114,6 +117,7 @@ TEST_F(CheapPaths, DrawsOnACheaperPathKeepThePicture) {
         const char* filter;
         DWORD colour;
         std::vector<Quad> quads;
+        DWORD corner = 0;  // the bottom right corner's colour when not 0, else the colour
     } cases[] = {
         // A level's sky: two opaque tiles stretched by the window rule.
         {"sky, opaque, linear", 1024, 512, false, true, "Linear", 0xFFFFFFFF,
@@ -136,11 +140,17 @@ TEST_F(CheapPaths, DrawsOnACheaperPathKeepThePicture) {
          {{49.5f, 49.5f, 177.5f, 177.5f, 0.5f / 128, 0, 128.5f / 128, 1}}},
         {"one to one but for one rectangle", 128, 128, true, true, "Linear", 0xFFFFFFFF,
          {OneToOne(10, 10, 128, 128, 0, 0, 128, 128), EngineWindow(300, 10, 128, 128, 128, 128)}},
+        // White but for one corner, opaque: the colour term must stay.
+        {"sky, opaque, unblended, one corner red", 1024, 512, false, false, "Linear", 0xFFFFFFFF,
+         {EngineWindow(-300, 0, 1024, 480, 1024, 512), EngineWindow(723, 0, 1024, 480, 1024, 512)}, 0xFFFF0000},
+        {"one to one, opaque, blended, one corner grey", 256, 256, false, true, "Linear", 0xFFFFFFFF,
+         {OneToOne(10, 20, 200, 150, 30, 40, 256, 256)}, 0xFF808080},
     };
     for (const Case& c : cases) {
         IDirect3DTexture9* tex = Noise(m_Dev, c.texW, c.texH, c.alpha);
-        const std::vector<D3DCOLOR> cheap = Draw(Effect(c.filter, c.blend, false), tex, c.quads, c.colour);
-        const std::vector<D3DCOLOR> general = Draw(Effect(c.filter, c.blend, true), tex, c.quads, c.colour);
+        const DWORD corner = c.corner ? c.corner : c.colour;
+        const std::vector<D3DCOLOR> cheap = Draw(Effect(c.filter, c.blend, false), tex, c.quads, c.colour, corner);
+        const std::vector<D3DCOLOR> general = Draw(Effect(c.filter, c.blend, true), tex, c.quads, c.colour, corner);
         tex->Release();
         int differing = 0, drawn = 0;
         for (size_t i = 0; i < cheap.size(); i++) {
@@ -150,6 +160,60 @@ TEST_F(CheapPaths, DrawsOnACheaperPathKeepThePicture) {
         EXPECT_EQ(0, differing) << c.what;
         EXPECT_GT(drawn, 1000) << c.what;
     }
+}
+
+// Every stage's result is held within 0..1 before the next stage reads it,
+// as the fixed-function stages saturate theirs: a sample above 1 (of a
+// picture with float samples) or a sample scaled up beyond 1, times a grey
+// of one half in the next stage, gives one half, not full white. A stage
+// whose result is its sample as it is is the one the cheap program leaves
+// unclamped.
+TEST_F(CheapPaths, StageResultsAboveOneAreHeldAtOneForTheNextStage) {
+    std::string pfm = "PF\n2 2\n-1.0\n";  // little-endian
+    for (int i = 0; i < 12; i++) {
+        const float sample = 1.5f;
+        pfm.append(reinterpret_cast<const char*>(&sample), 4);
+    }
+    std::string hdr = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 2\n";
+    for (int i = 0; i < 4; i++) hdr += "\x80\x80\x80\x82";  // 2.0 in every channel
+    std::string ppm = "P6\n2 2\n255\n";
+    ppm.append(12, '\x80');  // one half
+    const struct {
+        const char* what;
+        const std::string& file;
+        DWORD op;  // of the picture and the (white) vertex colour
+    } cases[] = {
+        {"PFM samples of 1.5 as they are", pfm, D3DTOP_SELECTARG1},
+        {"HDR samples of 2 as they are", hdr, D3DTOP_SELECTARG1},
+        {"PFM samples of 1.5 doubled", pfm, D3DTOP_MODULATE2X},
+        {"8-bit samples of one half times four", ppm, D3DTOP_MODULATE4X},
+    };
+    IDirect3DTexture9* grey = Solid(0xFF808080);
+    m_Dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    m_Dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_Dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    m_Dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    m_Dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    m_Dev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    m_Dev->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TEXTURE);
+    m_Dev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    m_Dev->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+    m_Dev->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+    m_Dev->SetTexture(1, grey);
+    for (const auto& c : cases) {
+        IDirect3DTexture9* bright = nullptr;
+        ASSERT_EQ(S_OK, D3DXCreateTextureFromFileInMemory(m_Dev, c.file.data(), (UINT)c.file.size(), &bright))
+            << c.what;
+        m_Dev->SetTexture(0, bright);
+        m_Dev->SetTextureStageState(0, D3DTSS_COLOROP, c.op);
+        ASSERT_EQ(S_OK, m_Dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0));
+        DrawWindow(10, 10, 8, 8, 0xFFFFFFFF);
+        ExpectNear(0xFF808080, Pixel(13, 13), 1, c.what);
+        m_Dev->SetTexture(0, nullptr);
+        bright->Release();
+    }
+    m_Dev->SetTexture(1, nullptr);
+    grey->Release();
 }
 
 }  // namespace

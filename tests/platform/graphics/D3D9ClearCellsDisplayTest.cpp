@@ -1,7 +1,8 @@
 // Blended screen rectangles drawn without their texture's clear cells give
 // the picture they give drawn whole: an indexed draw (which leaves the clear
 // cells out) against the same rectangles drawn from user memory (which does
-// not), pixel for pixel.
+// not), pixel for pixel. Under culling the pieces keep their rectangle's
+// winding: those of a rectangle facing away stay culled.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -46,29 +47,79 @@ void Corners(const Rect& r, DWORD colour, Vertex out[4]) {
 
 constexpr WORD kQuadIndices[6] = {0, 2, 1, 0, 3, 2};
 
+// Where 32-bit indices put the rectangles after the first: beyond every
+// vertex a 16-bit index reaches.
+constexpr size_t kFarVertex = 70000;
+
+// The corners and indices of the indexed draw (the rectangles facing away
+// after the others; with 32-bit indices those after the first far in the
+// buffer) and the triangles of the rectangles facing the viewer, listed.
+struct Geometry {
+    std::vector<Vertex> corners, listed;
+    std::vector<uint32_t> indices;
+};
+Geometry Build(const std::vector<Rect>& facing, const std::vector<Rect>& away, DWORD colour, bool wide) {
+    Geometry g;
+    std::vector<Rect> indexed = facing;
+    indexed.insert(indexed.end(), away.begin(), away.end());
+    for (size_t n = 0; n < indexed.size(); n++) {
+        if (wide && n == 1) g.corners.resize(kFarVertex);
+        Vertex v[4];
+        Corners(indexed[n], colour, v);
+        for (WORD i : kQuadIndices) {
+            g.indices.push_back((uint32_t)(g.corners.size() + i));
+            if (n < facing.size()) g.listed.push_back(v[i]);
+        }
+        g.corners.insert(g.corners.end(), v, v + 4);
+    }
+    return g;
+}
+
 class ClearCells : public D3D9Display {
 protected:
+    // The picture as a texture; null (the test failed) if it cannot be made.
+    IDirect3DTexture9* PictureTexture() {
+        IDirect3DTexture9* tex = nullptr;
+        EXPECT_EQ(S_OK, m_Dev->CreateTexture(kTexW, kTexH, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr));
+        D3DLOCKED_RECT lr;
+        if (!tex || tex->LockRect(0, &lr, nullptr, 0) != S_OK) {
+            ADD_FAILURE() << "no texture to draw from";
+            SafeRelease(tex);
+            return nullptr;
+        }
+        const std::vector<DWORD> picture = Picture();
+        for (int y = 0; y < kTexH; y++)
+            std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, &picture[y * kTexW], kTexW * 4);
+        tex->UnlockRect(0);
+        return tex;
+    }
     std::vector<D3DCOLOR> Frame() {
         std::vector<D3DCOLOR> pixels(640 * 480);
         EXPECT_EQ(S_OK, PlatformReadRenderTarget(m_Dev, 0, 0, 640, 480, pixels.data()));
         return pixels;
     }
     // The rectangles drawn indexed from buffers (the draw that leaves clear
-    // cells out), on a cleared target; the frame read back.
-    std::vector<D3DCOLOR> DrawIndexed(const std::vector<Vertex>& corners, const std::vector<WORD>& indices) {
+    // cells out), with 16- or 32-bit indices, on a cleared target; the frame
+    // read back.
+    std::vector<D3DCOLOR> DrawIndexed(const std::vector<Vertex>& corners, const std::vector<uint32_t>& indices,
+                                      bool wide) {
         IDirect3DVertexBuffer9* vb = nullptr;
         IDirect3DIndexBuffer9* ib = nullptr;
+        const size_t indexSize = wide ? 4 : 2;
         EXPECT_EQ(S_OK, m_Dev->CreateVertexBuffer((UINT)(corners.size() * sizeof(Vertex)), D3DUSAGE_WRITEONLY, 0x144,
                                                   D3DPOOL_MANAGED, &vb, nullptr));
-        EXPECT_EQ(S_OK, m_Dev->CreateIndexBuffer((UINT)(indices.size() * 2), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                                                 D3DPOOL_MANAGED, &ib, nullptr));
+        EXPECT_EQ(S_OK, m_Dev->CreateIndexBuffer((UINT)(indices.size() * indexSize), D3DUSAGE_WRITEONLY,
+                                                 wide ? D3DFMT_INDEX32 : D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr));
         if (!vb || !ib) return {};
         void* p = nullptr;
         EXPECT_EQ(S_OK, vb->Lock(0, 0, &p, 0));
         std::memcpy(p, corners.data(), corners.size() * sizeof(Vertex));
         vb->Unlock();
         EXPECT_EQ(S_OK, ib->Lock(0, 0, &p, 0));
-        std::memcpy(p, indices.data(), indices.size() * 2);
+        for (size_t i = 0; i < indices.size(); i++) {
+            const WORD narrow = (WORD)indices[i];
+            std::memcpy(static_cast<uint8_t*>(p) + i * indexSize, wide ? (const void*)&indices[i] : &narrow, indexSize);
+        }
         ib->Unlock();
         m_Dev->SetStreamSource(0, vb, 0, sizeof(Vertex));
         m_Dev->SetIndices(ib);
@@ -85,20 +136,18 @@ protected:
 };
 
 TEST_F(ClearCells, LeavingThemOutKeepsThePicture) {
-    IDirect3DTexture9* tex = nullptr;
-    ASSERT_EQ(S_OK, m_Dev->CreateTexture(kTexW, kTexH, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr));
-    D3DLOCKED_RECT lr;
-    ASSERT_EQ(S_OK, tex->LockRect(0, &lr, nullptr, 0));
-    const std::vector<DWORD> picture = Picture();
-    for (int y = 0; y < kTexH; y++)
-        std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, &picture[y * kTexW], kTexW * 4);
-    ASSERT_EQ(S_OK, tex->UnlockRect(0));
+    IDirect3DTexture9* tex = PictureTexture();
+    ASSERT_NE(nullptr, tex);
 
     struct Case {
         const char* what;
         DWORD filter, alphaOp, alphaArg1, colour;
         std::vector<Rect> rects;
         DWORD addressU = D3DTADDRESS_CLAMP, addressV = D3DTADDRESS_CLAMP, border = 0;
+        // Drawn only indexed, where the cull mode must leave them out.
+        DWORD cull = D3DCULL_NONE;
+        std::vector<Rect> facingAway = {};
+        bool wide = false;  // 32-bit indices, the rectangles after the first far in the buffer
     } cases[] = {
         {"one to one, point", D3DTEXF_POINT, D3DTOP_MODULATE, D3DTA_TEXTURE, 0xFFFFFFFF, {{10, 10, 128, 64, 0, 1, 0, 1}}},
         {"stretched, linear", D3DTEXF_LINEAR, D3DTOP_MODULATE, D3DTA_TEXTURE, 0xFFFFFFFF,
@@ -128,9 +177,21 @@ TEST_F(ClearCells, LeavingThemOutKeepsThePicture) {
          {{20, 100, 300, 150, -0.5f, 1.5f, -0.25f, 1.25f}}},
         {"bordered beyond the edge, point", D3DTEXF_POINT, D3DTOP_MODULATE, D3DTA_TEXTURE, 0xFFFFFFFF,
          {{20, 100, 300, 150, -0.5f, 1.5f, -0.25f, 1.25f}}, D3DTADDRESS_BORDER, D3DTADDRESS_BORDER, 0xC000FF00},
+        // A negative width mirrors a rectangle on screen and turns its
+        // winding: it faces the other way from the others.
+        {"counter-clockwise culled, a mirrored rectangle kept", D3DTEXF_LINEAR, D3DTOP_MODULATE, D3DTA_TEXTURE,
+         0xFFFFFFFF, {{320, 20, -300, 150, 0, 1, 0, 1}}, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP, 0, D3DCULL_CCW,
+         {{330, 20, 300, 150, 0, 1, 0, 1}, {20, 200, 300, 150, 0.1f, 0.9f, 0, 1}}},
+        {"clockwise culled, a mirrored rectangle culled", D3DTEXF_LINEAR, D3DTOP_MODULATE, D3DTA_TEXTURE, 0xFFFFFFFF,
+         {{20, 20, 300, 150, 0, 1, 0, 1}, {330, 200, 290, 150, 0.9f, 0.1f, 0, 1}}, D3DTADDRESS_CLAMP,
+         D3DTADDRESS_CLAMP, 0, D3DCULL_CW, {{620, 20, -290, 150, 0, 1, 0, 1}}},
+        // The second half of the indices reaches vertices the first half
+        // does not, past what 16 bits hold: one to one, then stretched.
+        {"32-bit indices", D3DTEXF_LINEAR, D3DTOP_MODULATE, D3DTA_TEXTURE, 0xFFFFFFFF,
+         {{10, 10, 128, 64, 0, 1, 0, 1}, {20, 100, 300, 150, 0, 1, 0, 1}}, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP, 0,
+         D3DCULL_NONE, {}, true},
     };
     m_Dev->SetTexture(0, tex);
-    m_Dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     m_Dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     m_Dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     m_Dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
@@ -149,24 +210,17 @@ TEST_F(ClearCells, LeavingThemOutKeepsThePicture) {
         m_Dev->SetSamplerState(0, D3DSAMP_MAGFILTER, c.filter);
         m_Dev->SetTextureStageState(0, D3DTSS_ALPHAOP, c.alphaOp);
         m_Dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, c.alphaArg1);
-        std::vector<Vertex> corners, listed;
-        std::vector<WORD> indices;
-        for (const Rect& r : c.rects) {
-            Vertex v[4];
-            Corners(r, c.colour, v);
-            for (WORD i : kQuadIndices) {
-                indices.push_back((WORD)(corners.size() + i));
-                listed.push_back(v[i]);
-            }
-            corners.insert(corners.end(), v, v + 4);
-        }
-        // Whole: the rectangles from user memory.
+        const Geometry g = Build(c.rects, c.facingAway, c.colour, c.wide);
+        // Whole: the rectangles that face the viewer, from user memory.
+        m_Dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         ASSERT_EQ(S_OK, m_Dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF4060A0, 1.0f, 0));
-        ASSERT_EQ(S_OK, m_Dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)listed.size() / 3, listed.data(),
+        ASSERT_EQ(S_OK, m_Dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)g.listed.size() / 3, g.listed.data(),
                                                sizeof(Vertex)));
         const std::vector<D3DCOLOR> whole = Frame();
-        // Indexed, from buffers: without the clear cells.
-        const std::vector<D3DCOLOR> culled = DrawIndexed(corners, indices);
+        // Indexed, from buffers, all of them under the cull mode: without
+        // the clear cells.
+        m_Dev->SetRenderState(D3DRS_CULLMODE, c.cull);
+        const std::vector<D3DCOLOR> culled = DrawIndexed(g.corners, g.indices, c.wide);
         ASSERT_EQ(whole.size(), culled.size()) << c.what;
         int differing = 0, drawn = 0;
         for (size_t i = 0; i < whole.size(); i++) {
