@@ -196,7 +196,9 @@ TEST(KeptFiles, ANamedPipeInPlaceOfAnyFileIsRefusedAtOnce) {
          [] {
              WindowlessGame game;
              game.Start();
-             return g_Config.ScreenWidth == 640;  // and the exit writes nothing
+             const bool defaults = g_Config.ScreenWidth == 640;
+             game.Shutdown();
+             return defaults;  // and the exit writes nothing
          }},
         {"records", kRecords, "Can't open data\\records.dat: not a regular file",
          [] {
