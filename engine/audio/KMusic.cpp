@@ -1,6 +1,7 @@
 #include "engine/audio/KMusic.h"
 #include <algorithm>
 #include <cmath>
+#include "engine/core/KFile.h"
 #include "engine/core/KFrameClock.h"
 #include "engine/core/KLog.h"
 #include "platform/audio/DShow.h"
@@ -60,6 +61,9 @@ HRESULT CKMusic::Load(const std::string& name, bool loop) {
     hr = m_pGraph->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&m_pAudio));
     if (FAILED(hr)) { m_pAudio = nullptr; LogDXError(kModule, 85, hr); return hr; }
 
+    // The player opens the file itself: a file that is there but cannot be
+    // read is named here, with the reason, before the player refuses it.
+    ProbeLooseFile(path);
     hr = m_pGraph->RenderFile(wpath, nullptr);
     if (FAILED(hr)) {
         LogDXError(kModule, 86, hr);

@@ -33,8 +33,7 @@ CKApp::CKApp() = default;
 CKApp::~CKApp() {
     CKApp::Shutdown();
     // The settings are written at every exit, also after a failed start-up.
-    CKLoader loader;
-    loader.SaveConfig(kConfigFile);
+    SaveSettings();
     // The device and everything made on it go while the window that holds
     // its context still exists; the process-wide objects that outlive the
     // shell would otherwise release them after the window is gone.
@@ -49,7 +48,7 @@ HRESULT CKApp::Init(HINSTANCE instance, const std::string& title) {
     CKLoader loader;
     ResetLog();
     g_StartUpFailed = true;
-    if (FAILED(loader.LoadConfig(kConfigFile))) loader.SaveConfig(kConfigFile);
+    LoadSettings();
     loader.ChooseInterfaceFolder();
 
     std::string failure = CreateDisplay(instance, title);
@@ -101,6 +100,26 @@ HRESULT CKApp::Init(HINSTANCE instance, const std::string& title) {
     g_TotalTime = 0.0f;
     g_StartUpFailed = false;
     return S_OK;
+}
+
+void CKApp::LoadSettings() {
+    CKLoader loader;
+    const HRESULT hr = loader.LoadConfig(kConfigFile);
+    m_KeepSettingsFile = false;
+    if (hr == E_FAIL) {
+        loader.SaveConfig(kConfigFile);
+    } else if (FAILED(hr)) {
+        // Writing the defaults over a file that only could not be read
+        // (the reader logged why) would lose the player's settings.
+        m_KeepSettingsFile = true;
+        Log("The settings in %s are not used or saved this run\n", kConfigFile);
+    }
+}
+
+void CKApp::SaveSettings() {
+    if (m_KeepSettingsFile) return;
+    CKLoader loader;
+    loader.SaveConfig(kConfigFile);
 }
 
 std::string CKApp::CreateDisplay(HINSTANCE instance, const std::string& title) {

@@ -46,6 +46,15 @@ public:
     std::vector<CKGameEntity*>& GetEntities() { return m_Entities; }
 
 protected:
+    // The first step of the start-up: reads "quillmar.cfg" into g_Config
+    // and writes the defaults when the file does not exist. A file that is
+    // there but cannot be read is left as it is for the whole run (the
+    // game runs on the defaults and SaveSettings writes nothing).
+    void LoadSettings();
+    // At every exit: writes g_Config to "quillmar.cfg", unless LoadSettings
+    // found the file unreadable.
+    void SaveSettings();
+
     MSG m_Msg{};
     LONGLONG m_Frequency = 0;
     LONGLONG m_LastTime = 0;
@@ -53,4 +62,6 @@ protected:
     std::vector<CKGameEntity*> m_Entities;
     HWND m_hWnd = nullptr;
     CKInput m_Input;
+    // The settings file could not be read at start-up: it is kept as it is.
+    bool m_KeepSettingsFile = false;
 };

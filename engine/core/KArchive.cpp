@@ -1,6 +1,7 @@
 #include "engine/core/KArchive.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -151,7 +152,9 @@ HRESULT AppendArchive(const std::string& path, int32_t number) {
     GameArchive& archive = g_Archives.back();
     FILE* f = PlatformOpenFile(archive.path.c_str(), "rb");
     if (!f) {
+        const int error = errno;
         Log("Cannot read game archive\n");
+        LogOpenFailure(archive.path, error);
         return E_FAIL;
     }
     HRESULT result = S_OK;

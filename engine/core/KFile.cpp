@@ -24,6 +24,15 @@ bool ReadWhole(FILE* f, std::vector<uint8_t>& data) {
     return true;
 }
 
+// A file that opened but could not be read whole: the system's reason when
+// a read failed (errno `error`), else the data simply ended early.
+void LogReadFailure(const std::string& path, int error) {
+    if (error)
+        Log("Can't read %s: %s\n", path.c_str(), PlatformFileErrorText(error));
+    else
+        Log("Unknown error in file - %s\n", path.c_str());
+}
+
 // The first archive entry of a path, in the archives' order.
 const ArchiveEntry* FindPacked(const std::string& path) {
     // Archive keys use "\" between folders.
@@ -53,19 +62,29 @@ HRESULT CKFileReader::Load() {
     m_Failed = false;
 
     // A loose file shadows the archives, also when it cannot be read.
-    if (FILE* f = PlatformOpenFile(m_Path.c_str(), "rb")) {
-        bool ok = ReadWhole(f, m_Data);
-        std::fclose(f);
-        if (!ok) {
-            m_Data.clear();
-            Log("Unknown error in file - %s\n", m_Path.c_str());
-            return E_FAIL;
-        }
-        if (m_Scrambled) Unscramble(m_Data);
-        m_Size = static_cast<uint32_t>(m_Data.size());
-        return S_OK;
+    FILE* f = PlatformOpenFile(m_Path.c_str(), "rb");
+    if (!f) {
+        const int error = errno;
+        if (PlatformFileMissing(error)) return LoadPacked();
+        // Something is there but is no readable file: the archives may
+        // still hold the name, but a caller must not take it for missing.
+        // A folder is simply not a file (as on Windows) when they do.
+        const HRESULT packed = LoadPacked();
+        if (SUCCEEDED(packed) && error == EISDIR) return packed;
+        LogOpenFailure(m_Path, error);
+        return packed == E_FAIL ? kFileUnreadable : packed;
     }
-    return LoadPacked();
+    bool ok = ReadWhole(f, m_Data);
+    const int error = std::ferror(f) ? errno : 0;
+    std::fclose(f);
+    if (!ok) {
+        m_Data.clear();
+        LogReadFailure(m_Path, error);
+        return kFileUnreadable;
+    }
+    if (m_Scrambled) Unscramble(m_Data);
+    m_Size = static_cast<uint32_t>(m_Data.size());
+    return S_OK;
 }
 
 bool CKFileReader::QuerySize(uint64_t* size) const {
@@ -103,8 +122,13 @@ HRESULT CKFileReader::LoadPacked() {
         if (it == archive.files.end()) continue;
         archiveFile = PlatformOpenFile(archive.path.c_str(), "rb");
         if (!archiveFile) {
-            Log("File - %s not found\n", kArchiveReportName);
-            result = E_FAIL;
+            const int error = errno;
+            if (PlatformFileMissing(error)) {
+                Log("File - %s not found\n", kArchiveReportName);
+            } else {
+                LogOpenFailure(archive.path, error);
+                result = kFileUnreadable;
+            }
             continue;
         }
         entry = &it->second;
@@ -118,11 +142,12 @@ HRESULT CKFileReader::LoadPacked() {
         ok = entry->size == 0 ||
              std::fread(m_Data.data(), 1, m_Data.size(), archiveFile) == m_Data.size();
     }
+    const int error = std::ferror(archiveFile) ? errno : 0;
     std::fclose(archiveFile);
     if (!ok) {
         m_Data.clear();
-        Log("Unknown error in file - %s\n", kArchiveReportName);
-        return E_FAIL;
+        LogReadFailure(kArchiveReportName, error);
+        return error ? kFileUnreadable : E_FAIL;
     }
     Unscramble(m_Data);
     m_Size = static_cast<uint32_t>(m_Data.size());
@@ -233,11 +258,29 @@ HRESULT CKFileWriter::Save() {
 HRESULT SaveWholeFile(const std::string& path, const void* data, size_t size) {
     ReplaceStep failed = ReplaceStep::Create;
     if (PlatformReplaceFile(path.c_str(), data, size, &failed)) return S_OK;
-    if (failed == ReplaceStep::Create)
+    const int error = errno;
+    if (failed == ReplaceStep::Create && PlatformFileMissing(error))
         Log("File - %s not found\n", path.c_str());
     else
-        Log("Can't save %s: %s failed (%s)\n", path.c_str(), ReplaceStepName(failed), std::strerror(errno));
+        Log("Can't save %s: %s failed (%s)\n", path.c_str(), ReplaceStepName(failed), PlatformFileErrorText(error));
     return E_FAIL;
+}
+
+void LogOpenFailure(const std::string& path, int error) {
+    if (PlatformFileMissing(error))
+        Log("File - %s not found\n", path.c_str());
+    else
+        Log("Can't open %s: %s\n", path.c_str(), PlatformFileErrorText(error));
+}
+
+bool ProbeLooseFile(const std::string& path) {
+    if (FILE* f = PlatformOpenFile(path.c_str(), "rb")) {
+        std::fclose(f);
+        return true;
+    }
+    const int error = errno;
+    if (!PlatformFileMissing(error)) LogOpenFailure(path, error);
+    return false;
 }
 
 // ---------------------------------------------------------- CKFileSearcher

@@ -8,11 +8,34 @@
 #include "platform/system/Win32.h"
 #include "platform/system/Win32File.h"
 
+// Load's result for a file that is there but cannot be read (no
+// permission, an I/O error, a folder, a named pipe, socket or device),
+// logged with the file's name and the reason. A file found nowhere gives
+// E_FAIL and no message: only then may a caller write a new one in its
+// place.
+constexpr HRESULT kFileUnreadable = static_cast<HRESULT>(0x8007001Eu);
+
+// Logs why the file at path could not be opened, errno `error`: "File - %s
+// not found\n" when it is not there, else "Can't open %s: <reason>\n".
+void LogOpenFailure(const std::string& path, int error);
+
+// For files a player opens itself (music, films): whether the loose file at
+// path opens for reading, tried without waiting. A failure other than a
+// missing file is logged as LogOpenFailure logs it.
+bool ProbeLooseFile(const std::string& path);
+
 class CKFileReader {
 public:
     CKFileReader(const std::string& path, bool scrambled);
     virtual ~CKFileReader();
 
+    // The loose file, else the first archive entry of the name. A loose
+    // file that opens shadows the archives also when its bytes cannot be
+    // read; one that does not open leaves the archives to answer (logged
+    // unless it is missing, or a folder the archives stand in for).
+    // E_FAIL when the name is found nowhere (or an archive's entry ends
+    // early), kFileUnreadable when something by the name is there but the
+    // system refused to read it.
     HRESULT Load();
     // Load from the mounted archives only, ignoring loose files.
     HRESULT LoadPacked();
@@ -49,8 +72,9 @@ private:
 
 // Makes the bytes the whole content of the file at path (a Windows-style
 // path), whole or not at all: a failure at any step leaves the old file as
-// it was and logs one line that names the step ("File - %s not found\n"
-// when the new file cannot even be created).
+// it was and logs one line that names the step and the system's reason
+// ("File - %s not found\n" when the new file's folder does not exist). A
+// folder, named pipe, socket or device at path is never replaced.
 HRESULT SaveWholeFile(const std::string& path, const void* data, size_t size);
 
 class CKFileWriter {

@@ -1,5 +1,6 @@
 #include "engine/core/KLog.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -14,6 +15,23 @@ constexpr size_t kMaxKept = 64 * 1024;
 
 bool g_Keeping = false;
 std::string g_Kept;
+// Whether the debugger output was told that the log file cannot be
+// written (once until the next ResetLog, not at every message).
+bool g_ToldNoLogFile = false;
+
+// Opens the log file in `mode`. When it cannot be opened (a named pipe or
+// a folder in its place, no permission, a read-only folder) the messages
+// reach the debugger output alone, and it says so once, with the reason.
+FILE* OpenLogFile(const char* mode) {
+    FILE* f = PlatformOpenFile(kLogFile, mode);
+    if (!f && !g_ToldNoLogFile) {
+        g_ToldNoLogFile = true;
+        const std::string note = std::string("Can't write ") + kLogFile + ": " +
+                                 PlatformFileErrorText(errno) + "; the log goes to the error output only\n";
+        OutputDebugStringA(note.c_str());
+    }
+    return f;
+}
 }  // namespace
 
 void KeepLogUntilReset() {
@@ -30,7 +48,7 @@ void Log(const char* format, ...) {
     va_end(args);
     if (n < 0) buffer[0] = 0;  // an encoding error leaves nothing to write
 
-    if (FILE* f = PlatformOpenFile(kLogFile, "a")) {
+    if (FILE* f = OpenLogFile("a")) {
         std::fputs(buffer, f);
         std::fclose(f);
     }
@@ -39,7 +57,8 @@ void Log(const char* format, ...) {
 }
 
 void ResetLog() {
-    FILE* f = PlatformOpenFile(kLogFile, "w");
+    g_ToldNoLogFile = false;
+    FILE* f = OpenLogFile("w");
     if (f && g_Keeping) std::fputs(g_Kept.c_str(), f);
     if (f) std::fclose(f);
     g_Keeping = false;

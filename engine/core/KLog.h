@@ -4,7 +4,8 @@
 
 // printf-style; the message is cut at 511 characters. Appended to
 // "quillmar.log" (opened and closed per message) and sent to the debugger
-// output.
+// output (the error output), which alone receives it when the log file
+// cannot be written: a named pipe there is never opened.
 void Log(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "engine/audio/KVolumeCurve.h"
 #include "engine/core/KConfig.h"
+#include "engine/core/KFile.h"
 #include "engine/core/KLog.h"
 #include "engine/graphics/KGraphics.h"
 #include "engine/graphics/KTextureManager.h"
@@ -169,6 +170,9 @@ HRESULT CPAVIPlayer::OpenVideoStream(const std::string& name, DDSURFACEDESC& dds
     WCHAR wpath[260];
     if (MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wpath, 260) == 0) wpath[0] = 0;
 
+    // The film stream opens the file itself: a file that is there but
+    // cannot be read is named here, with the reason, before it refuses it.
+    ProbeLooseFile(path);
     HRESULT hr = m_pAMStream->OpenFile(wpath, 0);
     if (FAILED(hr)) {
         LogDXError(kModule, 77, hr);

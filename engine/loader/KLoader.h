@@ -35,7 +35,8 @@ public:
 
     // Settings file ("quillmar.cfg"): see KLoader.cpp for the format.
     // Reads into g_Config; the reader's failure code when the file cannot
-    // be loaded (g_Config keeps what it held), else S_OK.
+    // be loaded (E_FAIL: it exists nowhere; kFileUnreadable: it is there
+    // but could not be read), g_Config then keeping what it held; else S_OK.
     HRESULT LoadConfig(const std::string& path);
     // The same from the file's bytes, repairs included.
     void ReadConfig(const char* data, uint32_t size);

@@ -1,6 +1,7 @@
 #include "game/screens/KCredits.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "engine/ui/KTextBox.h"
 #include "game/play/KWorld.h"
 #include "game/screens/KScreenFile.h"
+#include "platform/system/Win32File.h"
 #include "platform/system/Win32Window.h"
 
 const char* const kRecordsPath = "Data\\records.dat";
@@ -89,15 +91,30 @@ HRESULT CKCredits::Init() {
     return S_OK;
 }
 
-bool CKCredits::ReadRecordsFile() {
+CKCredits::ReadResult CKCredits::ReadRecordsFile() {
     CKFileReader reader(kRecordsPath, true);
-    if (FAILED(reader.Load())) return false;
+    const HRESULT hr = reader.Load();
+    if (hr == E_FAIL) return ReadResult::Missing;
+    if (FAILED(hr)) return ReadResult::Unreadable;
     int32_t unlocked = 0;
     std::vector<HighScoreRecord> records;
-    if (!ParseRecords(reader.GetData(), reader.GetSize(), &unlocked, &records)) return false;
+    if (!ParseRecords(reader.GetData(), reader.GetSize(), &unlocked, &records)) return ReadResult::Damaged;
     g_UnlockedLevels = unlocked;
     m_Records = std::move(records);
-    return true;
+    return ReadResult::Read;
+}
+
+bool CKCredits::MoveDamagedFile() {
+    const std::string from = MapPath(kRecordsPath);
+    const std::string to = from + ".damaged";
+    if (std::rename(from.c_str(), to.c_str()) == 0) {
+        Log("%s cannot be read as records: moved to %s\n", kRecordsPath, to.c_str());
+        return true;
+    }
+    // Not a loose file (an archive's copy): nothing to move.
+    if (PlatformFileMissing(errno)) return true;
+    Log("Can't move the damaged %s aside: %s\n", kRecordsPath, PlatformFileErrorText(errno));
+    return false;
 }
 
 bool CKCredits::WriteDefaultRecords() {
@@ -116,7 +133,18 @@ bool CKCredits::WriteDefaultRecords() {
 
 void CKCredits::LoadRecords() {
     m_Records.clear();
-    if (!ReadRecordsFile() && !(WriteDefaultRecords() && ReadRecordsFile())) {
+    m_KeepFile = false;
+    ReadResult read = ReadRecordsFile();
+    // After a failed start-up nothing is written, nor moved.
+    if (read == ReadResult::Damaged)
+        read = (g_StartUpFailed || MoveDamagedFile()) ? ReadResult::Missing : ReadResult::Unreadable;
+    if (read == ReadResult::Missing && WriteDefaultRecords()) read = ReadRecordsFile();
+    if (read == ReadResult::Unreadable) {
+        // What the player earned is in that file: it is not written over.
+        m_KeepFile = true;
+        Log("The records in %s are not shown or saved this run\n", kRecordsPath);
+    }
+    if (read != ReadResult::Read) {
         // Shown for this run only.
         g_UnlockedLevels = kDefaultUnlockedLevels;
         m_Records.clear();
@@ -127,7 +155,7 @@ void CKCredits::LoadRecords() {
 }
 
 void CKCredits::SaveRecords() {
-    if (g_StartUpFailed) return;
+    if (g_StartUpFailed || m_KeepFile) return;
     CKFileWriter writer(kRecordsPath, true);
     writer.WriteInt(g_UnlockedLevels);
     const size_t count = std::min(m_Records.size(), static_cast<size_t>(kShownRecords));

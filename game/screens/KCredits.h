@@ -51,9 +51,14 @@ public:
     int GetLowestScore() const;
 
     // Reads the records file into the table and g_UnlockedLevels, writing
-    // the default content first when it cannot be read (after a failed
-    // start-up the defaults are only shown, never written).
+    // the default content first when the file does not exist (after a
+    // failed start-up the defaults are only shown, never written). A file
+    // too short to hold even the level count is moved aside to
+    // "<name>.damaged" first. A file that is there but cannot be read is
+    // kept as it is: the defaults are shown and nothing is saved this run.
     void LoadRecords();
+    // Whether SaveRecords leaves the file alone (it could not be read).
+    bool KeepsRecordsFile() const { return m_KeepFile; }
 
     const std::vector<HighScoreRecord>& GetRecords() const { return m_Records; }
     int GetEditIndex() const { return m_EditIndex; }
@@ -62,10 +67,17 @@ public:
 private:
     // Writes the default file; false when nothing may or could be written.
     bool WriteDefaultRecords();
-    bool ReadRecordsFile();
+    // How a read of the records file ended.
+    enum class ReadResult { Read, Missing, Unreadable, Damaged };
+    ReadResult ReadRecordsFile();
+    // Renames a damaged file to "<name>.damaged"; false (logged) when it
+    // cannot be, so that it is kept instead.
+    bool MoveDamagedFile();
 
     float m_BlinkTimer = 0.0f;
     int32_t m_EditIndex = -1;
     std::vector<HighScoreRecord> m_Records;
     std::string m_TypedName;
+    // The file could not be read: it is never written over this run.
+    bool m_KeepFile = false;
 };

@@ -7,6 +7,7 @@
 #include <AL/al.h>
 #include <mpg123.h>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -136,8 +137,10 @@ public:
         std::unique_lock<std::mutex> lock(m_Mutex);
         if (m_Handle || m_Aborted) return VFW_E_WRONG_STATE;
         std::string path = MapPath(PlatformWideToUtf8(file));
-        FILE* probe = std::fopen(path.c_str(), "rb");
-        if (!probe) return VFW_E_NOT_FOUND;
+        // The library's own open would wait forever on a named pipe: only
+        // a regular file that opens is handed to it.
+        FILE* probe = PlatformOpenFile(path.c_str(), "rb");
+        if (!probe) return PlatformFileMissing(errno) ? VFW_E_NOT_FOUND : E_FAIL;
         std::fclose(probe);
         int error = MPG123_OK;
         mpg123_handle* handle = mpg123_new(nullptr, &error);

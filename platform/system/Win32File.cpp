@@ -152,20 +152,85 @@ std::string MapPath(const std::string& windowsPath) {
     return resolved;
 }
 
+namespace {
+OpenFault g_OpenFault = nullptr;
+
+// The errno value for what a file's mode says it is when that is not a
+// regular file; 0 for a regular file.
+int NonRegularError(mode_t mode) {
+    if (S_ISREG(mode)) return 0;
+    return S_ISDIR(mode) ? EISDIR : kNotRegularFile;
+}
+
+// The open flags and the fdopen mode for an fopen mode ("t" and "b" make
+// no difference here); false for a mode fopen refuses.
+bool ParseMode(const char* mode, int* flags, bool* truncate, std::string* streamMode) {
+    const bool plus = std::strchr(mode, '+') != nullptr;
+    *truncate = false;
+    switch (mode[0]) {
+    case 'r': *flags = plus ? O_RDWR : O_RDONLY; break;
+    case 'w': *flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT; *truncate = true; break;
+    case 'a': *flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: return false;
+    }
+    *streamMode = std::string(1, mode[0]) + (plus ? "+" : "");
+    return true;
+}
+}  // namespace
+
 FILE* PlatformOpenFile(const char* windowsPath, const char* mode) {
-    if (!windowsPath || !mode) return nullptr;
-    std::string mapped = MapPath(windowsPath);
-    // Windows cannot open a folder as a file; keep that so a folder never
-    // hides the same name in the game archives.
-    struct stat st;
-    if (::stat(mapped.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
+    int flags = 0;
+    bool truncate = false;
+    std::string streamMode;
+    if (!windowsPath || !mode || !ParseMode(mode, &flags, &truncate, &streamMode)) {
+        errno = EINVAL;
         return nullptr;
     }
-    std::string m;
-    for (const char* c = mode; *c; ++c)
-        if (*c != 't') m += *c;  // text mode is the only mode here
-    return std::fopen(mapped.c_str(), m.c_str());
+    const std::string mapped = MapPath(windowsPath);
+    if (g_OpenFault) {
+        if (int e = g_OpenFault(mapped.c_str())) {
+            errno = e;
+            return nullptr;
+        }
+    }
+    // Only a regular file opens. Windows cannot open a folder as a file,
+    // and a folder must never hide the same name in the game archives; a
+    // named pipe would hold the open (or the first read) until a writer
+    // came, which is a game that never shows its window.
+    struct stat st;
+    if (::stat(mapped.c_str(), &st) == 0) {
+        if (int e = NonRegularError(st.st_mode)) {
+            errno = e;
+            return nullptr;
+        }
+    }
+    // Non-blocking, and checked again once open: the name may have been
+    // taken by something else since. Truncated only once known regular.
+    const int fd = ::open(mapped.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    int error = ::fstat(fd, &st) != 0 ? errno : NonRegularError(st.st_mode);
+    if (!error && truncate && ::ftruncate(fd, 0) != 0) error = errno;
+    if (!error && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = errno;
+    FILE* f = error ? nullptr : ::fdopen(fd, streamMode.c_str());
+    if (!f) {
+        if (!error) error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return f;
+}
+
+const char* PlatformFileErrorText(int error) {
+    if (error == kNotRegularFile) return "not a regular file (a named pipe, socket or device)";
+    return std::strerror(error);
+}
+
+bool PlatformFileMissing(int error) { return error == ENOENT || error == ENOTDIR; }
+
+OpenFault SetOpenFault(OpenFault fault) {
+    OpenFault old = g_OpenFault;
+    g_OpenFault = fault;
+    return old;
 }
 
 namespace {
@@ -215,12 +280,22 @@ bool PlatformReplaceFile(const char* windowsPath, const void* data, size_t size,
         return false;
     }
     const std::string target = MapPath(windowsPath);
-    struct stat st;
-    if (target.empty() || (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
-        errno = EISDIR;
+    if (target.empty()) {
+        errno = ENOENT;
         return false;
     }
     const std::string temp = target + ".tmp";
+    // Only a regular file is replaced, and only through a regular temporary
+    // file: a folder, pipe, socket or device in either place is left alone
+    // (opening a pipe to write could also wait forever for a reader).
+    struct stat st;
+    for (const std::string* path : {&target, &temp}) {
+        if (::stat(path->c_str(), &st) != 0) continue;
+        if (int e = NonRegularError(st.st_mode)) {
+            errno = e;
+            return false;
+        }
+    }
     int fd = -1;
     // Gives up at a failed step: errno is kept across the clean-up.
     auto fail = [&](ReplaceStep step, int error) {
@@ -231,8 +306,10 @@ bool PlatformReplaceFile(const char* windowsPath, const void* data, size_t size,
         return false;
     };
     if (int e = Fault(ReplaceStep::Create, -1, nullptr, 0)) return fail(ReplaceStep::Create, e);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return fail(ReplaceStep::Create, errno);
+    if (::fstat(fd, &st) != 0) return fail(ReplaceStep::Create, errno);
+    if (int e = NonRegularError(st.st_mode)) return fail(ReplaceStep::Create, e);
     if (int e = Fault(ReplaceStep::Write, fd, data, size)) return fail(ReplaceStep::Write, e);
     if (!WriteAll(fd, static_cast<const uint8_t*>(data), size)) return fail(ReplaceStep::Write, errno);
     if (int e = Fault(ReplaceStep::Sync, fd, nullptr, 0)) return fail(ReplaceStep::Sync, e);

@@ -28,8 +28,28 @@ BOOL FindClose(HANDLE handle);
 // exist yet keep their spelling, so new files can be created).
 std::string MapPath(const std::string& windowsPath);
 
-// fopen on the mapped path.
+// fopen on the mapped path, for regular files only: a folder gives errno
+// EISDIR and a named pipe, socket or device kNotRegularFile without being
+// opened for good (opening or reading one could wait forever for a writer).
+// Modes "r", "w", "a" with "b", "t" and "+" as fopen takes them.
 FILE* PlatformOpenFile(const char* windowsPath, const char* mode);
+
+// The errno value for a path that holds a named pipe, a socket or a device
+// where a regular file is expected; outside the system's own values.
+constexpr int kNotRegularFile = 0x10000;
+// The reason of a file failure in words: strerror's text, or "not a regular
+// file (a named pipe, socket or device)" for kNotRegularFile.
+const char* PlatformFileErrorText(int error);
+// Whether a failure's errno means the file is not there at all (ENOENT, or
+// ENOTDIR for a folder on its way that is a file).
+bool PlatformFileMissing(int error);
+
+// For tests: called with the mapped path before PlatformOpenFile opens it;
+// a nonzero result is taken as the open's errno and fails it (a read error
+// or a denied permission that root cannot meet otherwise). Null (the
+// default) opens every file as it is.
+typedef int (*OpenFault)(const char* mappedPath);
+OpenFault SetOpenFault(OpenFault fault);
 
 // The steps of PlatformReplaceFile, in their order.
 enum class ReplaceStep { Create, Write, Sync, Rename };
@@ -39,7 +59,9 @@ const char* ReplaceStepName(ReplaceStep step);
 // not at all: the bytes go into a temporary file beside it ("<path>.tmp"),
 // which is flushed to the disk and then renamed over the target. When a step
 // fails the target keeps its old bytes, the temporary file is removed, the
-// step goes to *failed and errno holds its cause.
+// step goes to *failed and errno holds its cause. A target (or temporary
+// file) that is a folder, a named pipe, a socket or a device is never
+// replaced: the Create step fails with EISDIR or kNotRegularFile.
 bool PlatformReplaceFile(const char* windowsPath, const void* data, size_t size, ReplaceStep* failed);
 
 // For tests: called before each step with the temporary file's descriptor

@@ -4,6 +4,7 @@
 // through a FilmSoundPlayer that starts, stops and rewinds with the picture.
 #include "platform/video/DShowVideo.h"
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -453,6 +454,11 @@ HRESULT MultiMediaStream::OpenFile(LPCWSTR file, DWORD) {
     const FilmDecoderApi* decoder = PlatformFilmDecoder();
     if (!decoder) return VFW_E_CANNOT_LOAD_SOURCE_FILTER;
     std::string path = MapPath(PlatformWideToUtf8(file));
+    // The decoder's open would wait forever on a named pipe: only a regular
+    // file that opens is handed to it.
+    FILE* probe = PlatformOpenFile(path.c_str(), "rb");
+    if (!probe) return PlatformFileMissing(errno) ? VFW_E_NOT_FOUND : E_FAIL;
+    std::fclose(probe);
     FilmError error = FilmError::None;
     m_Picture.reset(decoder->openPicture(path.c_str(), &error));
     if (!m_Picture) {

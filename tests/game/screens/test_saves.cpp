@@ -103,7 +103,9 @@ TEST_F(Saves, AFailureAtAnyStepKeepsThePreviousFileAndLogsOneLine) {
         int error;
         const char* logged;
     } cases[] = {
-        {ReplaceStep::Create, EACCES, "not found"},
+        {ReplaceStep::Create, ENOENT, "not found"},
+        {ReplaceStep::Create, EACCES, "creating the temporary file failed (Permission denied)"},
+        {ReplaceStep::Create, EROFS, "creating the temporary file failed (Read-only file system)"},
         {ReplaceStep::Write, ENOSPC, "writing failed (No space left on device)"},
         {ReplaceStep::Sync, EIO, "flushing to disk failed (Input/output error)"},
         {ReplaceStep::Rename, EXDEV, "replacing the old file failed"},

@@ -1,5 +1,7 @@
 // The music filter graph on libmpg123 and OpenAL Soft (null output).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -210,6 +212,14 @@ TEST(MusicGraph, FilesThatCannotBePlayed) {
         std::ofstream("empty.mp3");
         Graph g;
         EXPECT_TRUE(FAILED(g.graph->RenderFile(L"empty.mp3", nullptr)));
+    }
+    {
+        // A named pipe with no writer is refused at once, not waited on.
+        ::unlink("pipe.mp3");
+        ASSERT_EQ(::mkfifo("pipe.mp3", 0600), 0);
+        Graph g;
+        EXPECT_EQ(g.graph->RenderFile(L"pipe.mp3", nullptr), E_FAIL);
+        ::unlink("pipe.mp3");
     }
 }
 

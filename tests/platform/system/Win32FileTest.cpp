@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -89,6 +93,88 @@ TEST_F(Win32FileTest, ReplaceFileWritesWholeFilesOverTheExistingSpelling) {
     EXPECT_EQ(failed, ReplaceStep::Create);
     EXPECT_FALSE(PlatformReplaceFile("tree\\Data", "x", 1, &failed));  // a folder is no file
     EXPECT_TRUE(fs::is_directory("tree/Data"));
+}
+
+// Only a regular file opens or is replaced, in every mode: what else stands
+// at a path is refused at once, with a reason of its own, and left as it is.
+// A named pipe with no writer would otherwise hold the open (or the first
+// read) for good.
+TEST_F(Win32FileTest, OnlyRegularFilesOpenOrAreReplaced) {
+    ASSERT_EQ(::mkfifo("tree/Data/pipe.dat", 0600), 0);
+    struct Case {
+        const char* path;
+        int error;
+    } cases[] = {
+        {"tree\\data\\PIPE.DAT", kNotRegularFile},
+        {"/dev/null", kNotRegularFile},
+        {"tree\\data\\interface", EISDIR},
+    };
+    for (const Case& c : cases) {
+        for (const char* mode : {"rb", "rt", "a", "w", "wb+", "r+"}) {
+            errno = 0;
+            EXPECT_EQ(PlatformOpenFile(c.path, mode), nullptr) << c.path << " " << mode;
+            EXPECT_EQ(errno, c.error) << c.path << " " << mode;
+        }
+        ReplaceStep failed = ReplaceStep::Rename;
+        errno = 0;
+        EXPECT_FALSE(PlatformReplaceFile(c.path, "x", 1, &failed)) << c.path;
+        EXPECT_EQ(failed, ReplaceStep::Create) << c.path;
+        EXPECT_EQ(errno, c.error) << c.path;
+    }
+    EXPECT_TRUE(fs::is_fifo("tree/Data/pipe.dat"));
+    EXPECT_TRUE(fs::is_directory("tree/Data/Interface"));
+    EXPECT_STREQ(PlatformFileErrorText(kNotRegularFile), "not a regular file (a named pipe, socket or device)");
+    EXPECT_STREQ(PlatformFileErrorText(EISDIR), std::strerror(EISDIR));
+
+    // A pipe in the temporary file's place is left alone, and so is the file.
+    ASSERT_EQ(::mkfifo("tree/Data/ships.txt.tmp", 0600), 0);
+    ReplaceStep failed = ReplaceStep::Rename;
+    EXPECT_FALSE(PlatformReplaceFile("tree\\data\\ships.txt", "new", 3, &failed));
+    EXPECT_EQ(failed, ReplaceStep::Create);
+    EXPECT_TRUE(fs::is_fifo("tree/Data/ships.txt.tmp"));
+    std::ifstream in("tree/Data/ships.txt");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "ships");
+}
+
+// The modes the game opens regular files in still truncate, append and read
+// back as fopen's do.
+TEST_F(Win32FileTest, RegularFilesOpenInEveryMode) {
+    const auto write = [](const char* mode, const char* text) {
+        FILE* f = PlatformOpenFile("tree\\data\\SHIPS.TXT", mode);
+        ASSERT_NE(f, nullptr) << mode;
+        std::fputs(text, f);
+        std::fclose(f);
+    };
+    const auto read = [] {
+        std::ifstream in("tree/Data/ships.txt");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    write("a", "+more");
+    EXPECT_EQ(read(), "ships+more");
+    write("w", "new");
+    EXPECT_EQ(read(), "new");
+    write("wb+", "x");
+    EXPECT_EQ(read(), "x");
+    errno = 0;
+    EXPECT_EQ(PlatformOpenFile("tree\\data\\none.txt", "rb"), nullptr);
+    EXPECT_TRUE(PlatformFileMissing(errno));
+    EXPECT_EQ(PlatformOpenFile("tree\\data\\ships.txt\\x", "rb"), nullptr);
+    EXPECT_TRUE(PlatformFileMissing(errno));  // a file on the way is no folder
+    EXPECT_EQ(PlatformOpenFile("tree\\data\\ships.txt", "q"), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+}
+
+// The seam tests use for failures root cannot meet otherwise: the open of
+// one path fails with the errno given.
+TEST_F(Win32FileTest, AnInjectedOpenFailureFailsThatPathOnly) {
+    SetOpenFault([](const char* path) { return std::strcmp(path, "tree/Data/ships.txt") == 0 ? EIO : 0; });
+    errno = 0;
+    EXPECT_EQ(PlatformOpenFile("TREE\\DATA\\SHIPS.TXT", "rb"), nullptr);
+    EXPECT_EQ(errno, EIO);
+    FILE* other = PlatformOpenFile("tree\\data\\quillmar.act", "rb");
+    EXPECT_NE(other, nullptr);
+    if (other) std::fclose(other);
+    SetOpenFault(nullptr);
 }
 
 TEST_F(Win32FileTest, WildcardSearch) {

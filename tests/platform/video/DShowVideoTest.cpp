@@ -1,5 +1,7 @@
 // Film decoding into DirectDraw surfaces, on a clock the test steps.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -213,6 +215,12 @@ TEST_F(Film, MissingOrBrokenFilms) {
     dd->Release();
     none->Release();
     EXPECT_TRUE(FAILED(stream->OpenFile(Fixture("tone440.mp3").c_str(), 0)));  // sound only
+    // A named pipe with no writer is refused at once, not waited on.
+    const std::string pipe = std::string(QM_TEST_WORK_DIR) + "/film_pipe.avi";
+    ::unlink(pipe.c_str());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(stream->OpenFile(std::wstring(pipe.begin(), pipe.end()).c_str(), 0), E_FAIL);
+    ::unlink(pipe.c_str());
 }
 
 TEST_F(Film, SurfacesOnlyInFormatsThatCanBeFilled) {
