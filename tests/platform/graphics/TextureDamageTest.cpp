@@ -181,6 +181,8 @@ TEST_F(DamagedPictures, RunLengthHdrThatCannotEndIsRefused) {
     };
     const Case cases[] = {
         {"a count of 0, then zeros (57 bytes)", ZeroRunHdr()},
+        {"a count of 0 before a whole line", header + run8 + std::string("\x00", 1) + channel + channel + channel +
+                                                 channel},
         {"a run longer than the line", header + run8 + "\x89\x40" + channel + channel + channel},
         {"literal bytes past the line", header + run8 + std::string("\x09", 1) + std::string(9, 'a') + channel +
                                             channel + channel},
