@@ -270,6 +270,51 @@ TEST_F(DamagedPictures, PngWhosePixelDataIsWrongIsRefusedAtCreation) {
     for (const Case& c : cases) ExpectRefused(c.file, c.label, false);
 }
 
+// A wrong checksum damages only its chunk: an ancillary one (lower-case
+// first letter) is dropped and the picture read without it, a critical one
+// refuses the file.
+TEST_F(DamagedPictures, PngChunkWithAWrongChecksumDropsAnAncillaryChunkAndRefusesACriticalOne) {
+    const std::string good = HandMadePng(2, 3, Rows(3));
+    const size_t afterHeader = 8 + 25;
+    auto damaged = [](std::string chunk) {
+        chunk.back() ^= 1;
+        return chunk;
+    };
+    auto inserted = [&](const std::string& chunk) { return good.substr(0, afterHeader) + chunk + good.substr(afterHeader); };
+    TexturePicture expected;
+    std::string why;
+    ASSERT_TRUE(DecodeTextureImage(good.data(), good.size(), expected, why)) << why;
+    struct Case {
+        const char* label;
+        std::string file;
+    };
+    const Case ancillary[] = {
+        {"a text chunk", inserted(damaged(Chunk("tEXt", std::string("Comment\0hello", 13))))},
+        {"a time chunk", inserted(damaged(Chunk("tIME", std::string("\x07\xe8\x01\x02\x03\x04\x05", 7))))},
+        // Read, it would refuse the picture (transparency beside alpha).
+        {"a transparency chunk that does not fit", inserted(damaged(Chunk("tRNS", "\x01\x02")))},
+    };
+    for (const Case& c : ancillary) {
+        ImageHeader header;
+        TexturePicture picture;
+        EXPECT_TRUE(CheckTextureImage(c.file.data(), c.file.size(), header, why)) << c.label << ": " << why;
+        ASSERT_TRUE(DecodeTextureImage(c.file.data(), c.file.size(), picture, why)) << c.label << ": " << why;
+        EXPECT_EQ(expected.levels[0].rgba, picture.levels[0].rgba) << c.label;
+        EXPECT_EQ(header.hasAlpha, picture.hasAlpha) << c.label;
+        EXPECT_EQ(S_OK, Load(c.file)) << c.label;
+    }
+    const std::string end = good.substr(good.size() - 12);
+    const Case critical[] = {
+        {"the header", good.substr(0, 8) + damaged(good.substr(8, 25)) + good.substr(afterHeader)},
+        {"a palette", inserted(damaged(Chunk("PLTE", "\x10\x20\x30")))},
+        {"the end", good.substr(0, good.size() - 12) + damaged(end)},
+    };
+    for (const Case& c : critical) {
+        ExpectRefused(c.file, c.label, false);
+        EXPECT_EQ(std::string("PNG: a critical chunk's checksum is wrong"), PlatformGetLastTextureRefusal()) << c.label;
+    }
+}
+
 TEST_F(DamagedPictures, TheReasonIsKeptForTheCallerThatKnowsTheFileAndNotPrintedWithoutIt) {
     const std::string cut = HandMadePng(2, 3, Rows(2));
     testing::internal::CaptureStderr();
