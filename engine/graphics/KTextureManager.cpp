@@ -1,5 +1,8 @@
 // The texture cache.
 #include "engine/graphics/KTextureManager.h"
+
+#include <algorithm>
+
 #include "engine/core/KFile.h"
 #include "engine/core/KLog.h"
 #include "platform/graphics/D3DX9.h"
@@ -7,15 +10,14 @@
 namespace {
 const char* const kVideo = "video";
 
-// The most bytes a picture file can spend on one texel: four 32-bit float
-// channels (A32B32G32R32F), the widest texel Direct3D 9 has. A PFM spends
-// 12, a 16-bit PNG or PNM at most 8, everything else less.
-constexpr uint64_t kMostBytesPerTexel = 16;
-// Besides its texels a file holds its smaller mip levels (a third more at
-// most), headers and metadata: twice the texels is room for all of it.
-constexpr uint64_t kFileRoomPerTexelBytes = 2;
-
 std::string TexturePath(const std::string& name) { return std::string("Data") + "\\" + "Textures" + "\\" + name; }
+
+// A texture that could not be made, and why when its bytes were refused
+// as a picture: a damaged file is otherwise hard to tell from a missing one.
+void LogRefusal(const std::string& path, const std::string& why) {
+    Log("can't load \"%s\" texture\n", path.c_str());
+    if (!why.empty()) Log("\"%s\": %s\n", path.c_str(), why.c_str());
+}
 }  // namespace
 
 CKTextureManager::CKTextureManager(IDirect3DDevice9* device) : m_pDevice(device) {
@@ -43,16 +45,22 @@ CKTextureManager::~CKTextureManager() {
     }
 }
 
-bool CKTextureManager::FitsTheDevice(const CKFileReader& file, uint64_t faces) const {
-    uint64_t size = 0;
+uint64_t CKTextureManager::LargestFile() const {
     D3DCAPS9 caps{};
+    if (FAILED(m_pDevice->GetDeviceCaps(&caps))) return UINT64_MAX;
+    return PlatformLargestPictureFile(std::min(caps.MaxTextureWidth, caps.MaxTextureHeight));
+}
+
+bool CKTextureManager::FitsTheDevice(const CKFileReader& file, std::string& why) const {
+    uint64_t size = 0;
     // No file to measure: reading it says why.
-    if (!file.QuerySize(&size) || FAILED(m_pDevice->GetDeviceCaps(&caps))) return true;
+    if (!file.QuerySize(&size)) return true;
     // A larger file would be read whole (gigabytes of it, every time it was
     // asked for) only to be refused by the decoder.
-    const uint64_t largest = static_cast<uint64_t>(caps.MaxTextureWidth) * caps.MaxTextureHeight *
-                             kMostBytesPerTexel * kFileRoomPerTexelBytes * faces;
-    return size <= largest;
+    const uint64_t largest = LargestFile();
+    if (size <= largest) return true;
+    why = PlatformPictureFileTooLarge(largest);
+    return false;
 }
 
 IDirect3DTexture9* CKTextureManager::GetTexture(const std::string& name) {
@@ -64,9 +72,7 @@ IDirect3DTexture9* CKTextureManager::GetTexture(const std::string& name) {
     IDirect3DTexture9* texture = nullptr;
     HRESULT hr = E_FAIL;
     std::string why;
-    if (m_pDevice && !FitsTheDevice(reader, 1)) {
-        why = "larger than any picture the device can hold";
-    } else if (m_pDevice && SUCCEEDED(reader.Load()) && reader.GetSize() > 0) {
+    if (m_pDevice && FitsTheDevice(reader, why) && SUCCEEDED(reader.Load()) && reader.GetSize() > 0) {
         hr = D3DXCreateTextureFromFileInMemoryEx(m_pDevice, reader.GetData(), reader.GetSize(), D3DX_DEFAULT,
                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
@@ -74,10 +80,7 @@ IDirect3DTexture9* CKTextureManager::GetTexture(const std::string& name) {
     }
     if (FAILED(hr) || !texture) {
         m_FailedTextures.insert(name);
-        Log("can't load \"%s\" texture\n", path.c_str());
-        // A picture refused for what its bytes hold says why, with its name:
-        // a damaged file is otherwise hard to tell from a missing one.
-        if (!why.empty()) Log("\"%s\": %s\n", path.c_str(), why.c_str());
+        LogRefusal(path, why);
         return nullptr;
     }
     m_Textures[name] = texture;
@@ -91,11 +94,14 @@ IDirect3DCubeTexture9* CKTextureManager::GetCubeTexture(const std::string& name)
     const std::string path = TexturePath(name);
     IDirect3DCubeTexture9* texture = nullptr;
     HRESULT hr = E_FAIL;
-    if (m_pDevice && FitsTheDevice(CKFileReader(path, false), 6))
+    std::string why;
+    if (m_pDevice && FitsTheDevice(CKFileReader(path, false), why)) {
         hr = D3DXCreateCubeTextureFromFileA(m_pDevice, path.c_str(), &texture);
+        if (FAILED(hr)) why = PlatformGetLastTextureRefusal();
+    }
     if (FAILED(hr) || !texture) {
         m_FailedCubeTextures.insert(name);
-        Log("can't load \"%s\" texture\n", path.c_str());
+        LogRefusal(path, why);
         return nullptr;
     }
     m_CubeTextures[name] = texture;

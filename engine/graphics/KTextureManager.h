@@ -32,9 +32,11 @@ public:
     size_t GetCubeTextureCount() const { return m_CubeTextures.size(); }
 
 private:
-    // Whether the file of a texture (faces pictures of the device's largest
-    // size, one or six) may be read whole, found from its size alone.
-    bool FitsTheDevice(const CKFileReader& file, uint64_t faces) const;
+    // Whether the file of a texture, flat or cube map, may be read whole,
+    // found from its size alone; why not when it may not.
+    bool FitsTheDevice(const CKFileReader& file, std::string& why) const;
+    // The most bytes a picture file of the device's largest texture takes.
+    uint64_t LargestFile() const;
 
     std::set<std::string> m_FailedTextures;
     std::set<std::string> m_FailedCubeTextures;

@@ -55,12 +55,23 @@ HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* 
 // the file reports it, naming the file.
 const char* PlatformGetLastTextureRefusal();
 
+// The most bytes a picture file may take on a device whose largest texture
+// is side x side texels, flat or cube map alike: a larger one is refused
+// unread (by the texture cache from its size, by the cube map call below),
+// as no picture the device can hold needs it. The largest files read are a
+// DDS cube map of 32-bit texels with all its levels (six faces, a third
+// more for the levels: 32 bytes a texel of one face) and a float PFM (12).
+uint64_t PlatformLargestPictureFile(uint32_t side);
+// The reason such a file is refused, naming the bound.
+std::string PlatformPictureFileTooLarge(uint64_t bound);
+
 // A cube map from one image file on disk (the path goes through the file
 // layer's name mapping): a DDS cube map gives its six faces and their
 // levels; any other image is either a horizontal cross-free strip
 // of six square faces (width = 6 x height: +X, -X, +Y, -Y, +Z, -Z), a
 // vertical strip (height = 6 x width), or any other picture, which is put
-// on all six faces. What cannot be read is logged.
+// on all six faces. Why a file was refused as a picture is kept for
+// PlatformGetLastTextureRefusal, as for the calls above.
 HRESULT D3DXCreateCubeTextureFromFileA(IDirect3DDevice9* device, const char* path,
                                        IDirect3DCubeTexture9** texture);
 

@@ -302,6 +302,18 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
 
 const char* PlatformGetLastTextureRefusal() { return g_LastRefusal.c_str(); }
 
+uint64_t PlatformLargestPictureFile(uint32_t side) {
+    // Headers, metadata and a file's own padding: the cube map of the
+    // largest side with all its levels is a few bytes over 32 a texel.
+    constexpr uint64_t kRoomForHeaders = 64 << 10;
+    const uint64_t edge = std::min<uint64_t>(side, kMaxImageSide);
+    return edge * edge * 32 + kRoomForHeaders;
+}
+
+std::string PlatformPictureFileTooLarge(uint64_t bound) {
+    return "larger than " + std::to_string(bound) + " bytes, more than any picture the device can hold takes";
+}
+
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* data, UINT dataSize,
                                           IDirect3DTexture9** texture) {
     return D3DXCreateTextureFromFileInMemoryEx(device, data, dataSize, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
@@ -346,16 +358,25 @@ HRESULT WriteCubeFace(IDirect3DCubeTexture9* cube, int face, const Image* fileLe
     return S_OK;
 }
 
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
+// Reads a file whole, up to limit bytes; tooLarge is set (and nothing
+// kept) for a longer one, found from its size where the file can tell it.
+bool ReadWholeFile(const char* path, uint64_t limit, std::vector<uint8_t>& bytes, bool& tooLarge) {
+    tooLarge = false;
     FILE* f = PlatformOpenFile(path, "rb");
     if (!f) return false;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        tooLarge = size > 0 && (uint64_t)size > limit;
+        std::rewind(f);
+    }
     uint8_t buf[65536];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    while (!tooLarge && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
         bytes.insert(bytes.end(), buf, buf + n);
-        if (bytes.size() > (256u << 20)) break;
+        tooLarge = bytes.size() > limit;
     }
     std::fclose(f);
+    if (tooLarge) std::vector<uint8_t>().swap(bytes);
     return true;
 }
 
@@ -367,15 +388,23 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
 HRESULT D3DXCreateCubeTextureFromFileA(IDirect3DDevice9* device, const char* path, IDirect3DCubeTexture9** texture) {
     if (!device || !path || !texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
+    g_LastRefusal.clear();
+    D3DCAPS9 caps{};
+    const uint64_t limit =
+        PlatformLargestPictureFile(SUCCEEDED(device->GetDeviceCaps(&caps))
+                                       ? std::min<uint32_t>(caps.MaxTextureWidth, caps.MaxTextureHeight)
+                                       : (uint32_t)kMaxImageSide);
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes)) {
-        OutputDebugStringA((std::string("cube map: can't open ") + path + "\n").c_str());
-        return D3DERR_NOTFOUND;
+    bool tooLarge = false;
+    if (!ReadWholeFile(path, limit, bytes, tooLarge)) return D3DERR_NOTFOUND;
+    if (tooLarge) {
+        ReportRefusal(PlatformPictureFileTooLarge(limit));
+        return D3DXERR_INVALIDDATA;
     }
     TexturePicture picture;
     std::string why;
     if (!DecodeTextureImage(bytes.data(), bytes.size(), picture, why, true)) {
-        OutputDebugStringA((std::string("cube map: can't decode ") + path + ": " + why + "\n").c_str());
+        ReportRefusal(why);
         return D3DXERR_INVALIDDATA;
     }
     std::vector<Image> faces = picture.faces == 6 ? std::move(picture.levels) : FacesOfFlatPicture(picture.levels[0]);

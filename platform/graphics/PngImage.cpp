@@ -1,5 +1,6 @@
 // PNG, a row of the format table. Its check reads the whole file without
-// keeping the picture: every chunk's length and CRC, the header's numbers,
+// keeping the picture: every chunk's length and CRC (an ancillary chunk
+// whose CRC is wrong is dropped, not the file), the header's numbers,
 // and the compressed pixel stream inflated through a small buffer and
 // counted against the rows the header declares (each with a known filter),
 // adler checksum and end included. So a cut or damaged file is refused
@@ -25,6 +26,17 @@ constexpr uint32_t Tag(const char (&s)[5]) {
 }
 
 bool ProbeRow(const uint8_t* p, size_t size) { return size >= 8 && std::memcmp(p, kSignature, 8) == 0; }
+
+// Whether a chunk is ancillary (a lower-case first letter): one whose
+// checksum is wrong is dropped, as libpng drops it, while a critical one
+// with a wrong checksum refuses the file.
+bool Ancillary(uint32_t type) { return (type >> 29 & 1) != 0; }
+
+// Whether the checksum of the chunk at p (of length bytes of data, all in
+// the buffer) fits its type and data.
+bool ChecksumFits(const uint8_t* p, uint32_t length) {
+    return crc32(crc32(0, nullptr, 0), p + 4, length + 4) == ReadBe32(p + 8 + length);
+}
 
 struct Ihdr {
     int width = 0, height = 0, depth = 0, colour = 0, interlace = 0;
@@ -175,11 +187,13 @@ bool Walk(const uint8_t* p, size_t size, ImageHeader& header, std::string& why) 
         }
         const uint32_t length = ReadBe32(p + pos), type = ReadBe32(p + pos + 4);
         const uint8_t* data = p + pos + 8;
-        if (crc32(crc32(0, nullptr, 0), p + pos + 4, length + 4) != ReadBe32(data + length)) {
-            why = "a chunk's checksum is wrong";
+        const bool fits = ChecksumFits(p + pos, length);
+        pos += 12 + (size_t)length;
+        if (!fits && Ancillary(type)) continue;
+        if (!fits) {
+            why = "a critical chunk's checksum is wrong";
             return false;
         }
-        pos += 12 + (size_t)length;
         if (type == Tag("CgBI")) {  // Apple's variant: a raw deflate stream
             raw = true;
             continue;
@@ -256,13 +270,36 @@ bool ChunksWhole(const uint8_t* p, size_t size) {
     return false;
 }
 
+// The file without its ancillary chunks whose checksums are wrong, into
+// kept; false when there are none. stb_image reads no checksums, so it is
+// handed what the check read: a damaged transparency chunk it would apply,
+// or refuse as misplaced, is gone.
+bool DropDamagedAncillary(const uint8_t* p, size_t size, std::vector<uint8_t>& kept) {
+    size_t pos = 8, copied = 0;
+    for (; size - pos >= 12 && ReadBe32(p + pos) <= size - pos - 12; pos += 12 + (size_t)ReadBe32(p + pos)) {
+        const uint32_t length = ReadBe32(p + pos), type = ReadBe32(p + pos + 4);
+        if (type == Tag("IEND")) break;
+        if (!Ancillary(type) || ChecksumFits(p + pos, length)) continue;
+        kept.insert(kept.end(), p + copied, p + pos);
+        copied = pos + 12 + (size_t)length;
+    }
+    if (copied == 0) return false;
+    kept.insert(kept.end(), p + copied, p + size);
+    return true;
+}
+
 // stb_image refuses a file whose pixel data is short by itself, and the
-// chunks are walked for a cut file; the checksums and the stream's
-// filters are left to the check that texture creation runs.
+// chunks are walked for a cut file; the checksums of critical chunks and
+// the stream's filters are left to the check that texture creation runs.
 bool DecodeRow(const uint8_t* p, size_t size, bool, TexturePicture& out, std::string& why) {
     if (!ChunksWhole(p, size)) {
         why = "the file is cut short";
         return false;
+    }
+    std::vector<uint8_t> kept;
+    if (DropDamagedAncillary(p, size, kept)) {
+        p = kept.data();
+        size = kept.size();
     }
     if (!DecodeWithStb(p, size, out, why)) return false;
     // The picture's alpha as its check tells it, whichever way it is decoded.

@@ -1,7 +1,7 @@
 // The picture files D3DX texture loading reads, decoded to RGBA8: DDS (our
 // own decoder, with the file's mip levels; cube maps for the cube call),
 // PNG (its compressed stream checked whole by us), JPEG, BMP and DIB (with
-// or without its file header), TGA (15/16-bit by our own decoder, to keep
+// or without its file header; run-length ones by our own decoder), TGA (15/16-bit by our own decoder, to keep
 // the alpha bit), binary PPM/PGM, PFM and Radiance HDR (our own decoders).
 // Which format a file is, and how it is checked and decoded, is decided in
 // one table (TextureImage.cpp, rows in ImageFormats.h).

@@ -82,6 +82,27 @@ inline std::string MakeDds(int w, int h, int levels, const DdsFormat& pf, const 
     return t + texels;
 }
 
+// A run-length BMP (40-byte header) of a w x h picture of 4 or 8 bits a
+// pixel, bottom row first (top row first for a negative h): its palette
+// holds colour i as red i, green 255 - i and blue 7 i (of 256) for its 16
+// or 256 entries, then come the run-length codes as given.
+inline std::string MakeRleBmp(int w, int h, int bits, const std::string& runs) {
+    const uint32_t colours = 1u << bits, offset = 14 + 40 + colours * 4;
+    std::string b = "BM";
+    auto put = [&b](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; i++) b += (char)((v >> (8 * i)) & 0xff);
+    };
+    put(offset + (uint32_t)runs.size(), 4);
+    put(0, 4);
+    put(offset, 4);
+    for (uint32_t v : {40u, (uint32_t)w, (uint32_t)h}) put(v, 4);
+    put(1, 2);
+    put((uint32_t)bits, 2);
+    for (uint32_t v : {bits == 8 ? 1u : 2u, (uint32_t)runs.size(), 2835u, 2835u, colours, 0u}) put(v, 4);
+    for (uint32_t i = 0; i < colours; i++) b += {(char)(i * 7), (char)(255 - i), (char)i, 0};
+    return b + runs;
+}
+
 // The effect every window kind of the game resembles: texture times
 // diffuse, alpha blended.
 inline const char* WindowEffect() {

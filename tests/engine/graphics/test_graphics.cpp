@@ -587,28 +587,42 @@ TEST_F(GraphicsFake, AFailedTextureIsReadAndLoggedOnceForTheRun) {
     WriteFile("data/textures/sky.dds", gfxtest::SolidTga(6, 1, 0xFFFFFFFF));
     EXPECT_EQ(nullptr, textures->GetCubeTexture("sky.dds"));
     EXPECT_EQ(1u, CountOf(ReadLog(), "can't load \"Data\\Textures\\sky.dds\" texture\n"));
+    EXPECT_EQ(0u, CountOf(ReadLog(), "\"Data\\Textures\\sky.dds\": "));
+    // and a refused one says why under its line, as a flat one does.
+    WriteFile("data/textures/damaged_sky.png", damagedPng);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nullptr, textures->GetCubeTexture("damaged_sky.png"));
+    EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStderr().find("cube map"));  // none without its name
+    EXPECT_EQ(1u, CountOf(ReadLog(), "can't load \"Data\\Textures\\damaged_sky.png\" texture\n"
+                                     "\"Data\\Textures\\damaged_sky.png\": PNG: "));
     EXPECT_EQ(0u, textures->GetCubeTextureCount());
 }
 
 // A file larger than any picture of the device's largest texture size is
-// refused from its size alone, loose or in an archive: its bytes are not
-// read (a sparse file of gigabytes costs no disk here).
+// refused from its size alone, loose or in an archive, flat or cube map,
+// under one bound and one reason: its bytes are not read (a sparse file of
+// gigabytes costs no disk here).
 TEST_F(GraphicsFake, ATextureFileLargerThanTheDeviceCanHoldIsRefusedUnread) {
     ASSERT_EQ(S_OK, g_Graphics.Init(nullptr));
     CKTextureManager* textures = g_Graphics.GetTextureManager();
     WriteFile("data/textures/huge.png", "\x89PNG\r\n\x1a\n");
     fs::resize_file("data/textures/huge.png", 2ull << 30);
+    const std::string why = PlatformPictureFileTooLarge(PlatformLargestPictureFile(4096));
     uint64_t before = BytesRead();
     EXPECT_EQ(nullptr, textures->GetTexture("huge.png"));
+    EXPECT_EQ(nullptr, textures->GetCubeTexture("huge.png"));
     EXPECT_LT(BytesRead() - before, 1u << 20);
-    EXPECT_EQ(1u, CountOf(ReadLog(), "can't load \"Data\\Textures\\huge.png\" texture\n"));
-    EXPECT_EQ(1u, CountOf(ReadLog(), "\"Data\\Textures\\huge.png\": larger than any picture the device can hold\n"));
+    EXPECT_EQ(2u, CountOf(ReadLog(), "can't load \"Data\\Textures\\huge.png\" texture\n"));
+    EXPECT_EQ(2u, CountOf(ReadLog(), "\"Data\\Textures\\huge.png\": " + why + "\n"));
+    // Past 256 MiB, within what any picture of 4096 x 4096 may take.
+    EXPECT_LT(256ull << 20, PlatformLargestPictureFile(4096));
+    EXPECT_GE(640ull << 20, PlatformLargestPictureFile(4096));
+    EXPECT_EQ(PlatformLargestPictureFile(4096), PlatformLargestPictureFile(16384));
 
-    // With 16 x 16 textures at most the largest file is 16 x 16 texels of
-    // 16 bytes, twice over: 8192 bytes.
+    // With 16 x 16 textures at most the bound is far smaller.
     W().maxTextureSide = 16;
     std::string atTheBound = gfxtest::SolidTga(4, 4, 0xFFFFFFFF);
-    atTheBound.resize(8192, '\0');
+    atTheBound.resize(PlatformLargestPictureFile(16), '\0');
     const std::string overIt = atTheBound + '\0';
     WriteFile("data/textures/loose_fits.tga", atTheBound);
     WriteFile("data/textures/loose_over.tga", overIt);
@@ -621,16 +635,19 @@ TEST_F(GraphicsFake, ATextureFileLargerThanTheDeviceCanHoldIsRefusedUnread) {
     struct Case {
         const char* name;
         bool loads;
-    } cases[] = {{"loose_fits.tga", true}, {"loose_over.tga", false}, {"packed_fits.tga", true},
-                 {"packed_over.tga", false}};
+        bool cube = false;
+    } cases[] = {{"loose_fits.tga", true},  {"loose_over.tga", false},        {"packed_fits.tga", true},
+                 {"packed_over.tga", false}, {"loose_fits.tga", true, true}, {"loose_over.tga", false, true}};
     for (const Case& c : cases) {
         before = BytesRead();
-        EXPECT_EQ(c.loads, textures->GetTexture(c.name) != nullptr) << c.name;
+        EXPECT_EQ(c.loads, c.cube ? textures->GetCubeTexture(c.name) != nullptr : textures->GetTexture(c.name) != nullptr)
+            << c.name << (c.cube ? " as a cube map" : "");
         if (c.loads)
             EXPECT_GE(BytesRead() - before, atTheBound.size()) << c.name;
         else
             EXPECT_LT(BytesRead() - before, atTheBound.size()) << c.name;
     }
+    EXPECT_EQ(3u, CountOf(ReadLog(), PlatformPictureFileTooLarge(PlatformLargestPictureFile(16)) + "\n"));
     UnmountArchives();
 }
 

@@ -289,9 +289,24 @@ TEST_F(EffectOnFake, CubeMapsFromOneImage) {
     for (int f = 0; f < 6; f++) EXPECT_EQ(0xFF102030u, fc->Texel(f, 2, 2));
     cube->Release();
     EXPECT_EQ(D3DERR_NOTFOUND, D3DXCreateCubeTextureFromFileA(m_Dev, "no_such_cube.tga", &cube));
+    EXPECT_EQ(std::string(), PlatformGetLastTextureRefusal());
     gfxtest::WriteFile("cube_bad.tga", "not a picture");
     EXPECT_EQ(D3DXERR_INVALIDDATA, D3DXCreateCubeTextureFromFileA(m_Dev, "cube_bad.tga", &cube));
     EXPECT_EQ(nullptr, cube);
+    EXPECT_STRNE("", PlatformGetLastTextureRefusal());
+    // A file past the bound of the device's largest texture is refused
+    // whole, with the bound named, rather than read in part and refused as
+    // a cut picture.
+    fake::TheWorld().maxTextureSide = 16;
+    std::string over = gfxtest::SolidTga(4, 4, 0xFF102030);
+    over.resize(PlatformLargestPictureFile(16) + 1, '\0');
+    gfxtest::WriteFile("cube_over.tga", over);
+    EXPECT_EQ(D3DXERR_INVALIDDATA, D3DXCreateCubeTextureFromFileA(m_Dev, "cube_over.tga", &cube));
+    EXPECT_EQ(PlatformPictureFileTooLarge(PlatformLargestPictureFile(16)), PlatformGetLastTextureRefusal());
+    over.pop_back();
+    gfxtest::WriteFile("cube_over.tga", over);
+    ASSERT_EQ(S_OK, D3DXCreateCubeTextureFromFileA(m_Dev, "cube_over.tga", &cube));
+    cube->Release();
 }
 
 TEST_F(EffectOnFake, TexturesFromImagesInMemory) {

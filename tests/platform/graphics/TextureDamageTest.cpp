@@ -134,6 +134,7 @@ TEST_F(DamagedPictures, EveryFormatCutShortIsRefused) {
                                    "picture.ppm", "picture.pfm", "picture.hdr"};
     for (const char* file : written) ASSERT_TRUE(Convert(in + file)) << file;
     ASSERT_TRUE(Convert(in + "-compress RLE rle.tga"));
+    ASSERT_TRUE(Convert(in + "-colors 256 rle8.bmp"));
     ASSERT_TRUE(Convert(in + "-define dds:compression=dxt5 -define dds:mipmaps=2 picture.dds"));
     ASSERT_TRUE(Convert(in + "-interlace PNG interlaced.png"));
     ASSERT_TRUE(Convert(in + "-interlace JPEG progressive.jpg"));
@@ -141,7 +142,7 @@ TEST_F(DamagedPictures, EveryFormatCutShortIsRefused) {
     WriteFile("tga16.tga", Tga16(32, 16));
     for (const char* file : {"picture.png", "picture.jpg", "picture.tga", "picture.bmp", "picture.ppm", "picture.pfm",
                              "picture.hdr", "rle.tga", "picture.dds", "interlaced.png", "progressive.jpg",
-                             "picture.dib", "tga16.tga"}) {
+                             "picture.dib", "tga16.tga", "rle8.bmp"}) {
         const std::string whole = ReadFile(file);
         ASSERT_EQ(S_OK, Load(whole)) << file;
         for (size_t cut : {whole.size() / 10, whole.size() / 2, whole.size() * 9 / 10, whole.size() - 1})
@@ -180,6 +181,8 @@ TEST_F(DamagedPictures, RunLengthHdrThatCannotEndIsRefused) {
     };
     const Case cases[] = {
         {"a count of 0, then zeros (57 bytes)", ZeroRunHdr()},
+        {"a count of 0 before a whole line", header + run8 + std::string("\x00", 1) + channel + channel + channel +
+                                                 channel},
         {"a run longer than the line", header + run8 + "\x89\x40" + channel + channel + channel},
         {"literal bytes past the line", header + run8 + std::string("\x09", 1) + std::string(9, 'a') + channel +
                                             channel + channel},
@@ -189,6 +192,49 @@ TEST_F(DamagedPictures, RunLengthHdrThatCannotEndIsRefused) {
     };
     for (const Case& c : cases) ExpectRefused(c.file, c.label);
     EXPECT_EQ(S_OK, Load(header + run8 + channel + channel + channel + channel));
+}
+
+// Run-length BMPs whose codes leave the picture or end before its end
+// mark are refused with the reason, at the check that keeps no pixels too.
+TEST_F(DamagedPictures, RunLengthBmpThatOverrunsOrIsCutIsRefused) {
+    const std::string eol("\0\0", 2), eob("\0\1", 2), row = "\x06\x01" + eol;
+    // A 6 x 2 picture of 8 bits a pixel; the codes are those of MakeRleBmp.
+    auto rle8 = [](const std::string& runs) { return gfxtest::MakeRleBmp(6, 2, 8, runs); };
+    std::string mismatched = gfxtest::MakeRleBmp(6, 2, 4, row + row + eob);
+    mismatched[30] = 1;  // 8-bit runs declared for 4-bit pixels
+    std::string shortTable = rle8(row + row + eob);
+    shortTable[11] = 0;  // the pixels start 256 bytes early, inside the colour table
+    struct Case {
+        const char* label;
+        std::string file;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a run past its row", rle8("\x07\x01" + eob), "past the end of its row"},
+        {"a list past its row", rle8(std::string("\x02\x01\x00\x05\x01\x02\x03\x04\x05\x00", 10) + eob),
+         "past the end of its row"},
+        {"a 4-bit run past its row", gfxtest::MakeRleBmp(6, 2, 4, "\x07\x12" + eob), "past the end of its row"},
+        {"a skip past the right edge", rle8(std::string("\x00\x02\x07\x00", 4) + eob), "skip goes past"},
+        {"a skip past the last row", rle8(std::string("\x00\x02\x00\x03", 4) + eob), "skip goes past"},
+        {"pixels past the last row", rle8(row + row + "\x01\x01" + eob), "past the last row"},
+        {"a row end past the last row", rle8(row + row + eol + eob), "past the last row"},
+        {"no end mark", rle8(row + row), "before its end-of-picture mark"},
+        {"a list cut short", rle8(row + std::string("\x00\x05\x01\x02", 4)), "before its end-of-picture mark"},
+        {"a list's padding cut off", rle8(row + std::string("\x00\x03\x01\x02\x03", 5)),
+         "before its end-of-picture mark"},
+        {"a skip cut short", rle8(row + std::string("\x00\x02\x01", 3)), "before its end-of-picture mark"},
+        {"runs of the other depth", mismatched, "compression 1 with 4 bits"},
+        {"pixels inside the colour table", shortTable, "colour table"},
+    };
+    for (const Case& c : cases) {
+        ExpectRefused(c.file, c.label);
+        ImageHeader header;
+        std::string why;
+        EXPECT_FALSE(CheckTextureImage(c.file.data(), c.file.size(), header, why));
+        EXPECT_NE(std::string::npos, why.find(c.why)) << c.label << ": " << why;
+    }
+    EXPECT_EQ(S_OK, Load(rle8(row + row + eob)));
+    EXPECT_EQ(S_OK, Load(rle8(row + eob)));  // ended early: the rest is colour 0
 }
 
 TEST_F(DamagedPictures, PngWhosePixelDataIsWrongIsRefusedAtCreation) {
@@ -222,6 +268,51 @@ TEST_F(DamagedPictures, PngWhosePixelDataIsWrongIsRefusedAtCreation) {
     // Decoded when first drawn, these files would show what they hold; the
     // texture is refused when it is made.
     for (const Case& c : cases) ExpectRefused(c.file, c.label, false);
+}
+
+// A wrong checksum damages only its chunk: an ancillary one (lower-case
+// first letter) is dropped and the picture read without it, a critical one
+// refuses the file.
+TEST_F(DamagedPictures, PngChunkWithAWrongChecksumDropsAnAncillaryChunkAndRefusesACriticalOne) {
+    const std::string good = HandMadePng(2, 3, Rows(3));
+    const size_t afterHeader = 8 + 25;
+    auto damaged = [](std::string chunk) {
+        chunk.back() ^= 1;
+        return chunk;
+    };
+    auto inserted = [&](const std::string& chunk) { return good.substr(0, afterHeader) + chunk + good.substr(afterHeader); };
+    TexturePicture expected;
+    std::string why;
+    ASSERT_TRUE(DecodeTextureImage(good.data(), good.size(), expected, why)) << why;
+    struct Case {
+        const char* label;
+        std::string file;
+    };
+    const Case ancillary[] = {
+        {"a text chunk", inserted(damaged(Chunk("tEXt", std::string("Comment\0hello", 13))))},
+        {"a time chunk", inserted(damaged(Chunk("tIME", std::string("\x07\xe8\x01\x02\x03\x04\x05", 7))))},
+        // Read, it would refuse the picture (transparency beside alpha).
+        {"a transparency chunk that does not fit", inserted(damaged(Chunk("tRNS", "\x01\x02")))},
+    };
+    for (const Case& c : ancillary) {
+        ImageHeader header;
+        TexturePicture picture;
+        EXPECT_TRUE(CheckTextureImage(c.file.data(), c.file.size(), header, why)) << c.label << ": " << why;
+        ASSERT_TRUE(DecodeTextureImage(c.file.data(), c.file.size(), picture, why)) << c.label << ": " << why;
+        EXPECT_EQ(expected.levels[0].rgba, picture.levels[0].rgba) << c.label;
+        EXPECT_EQ(header.hasAlpha, picture.hasAlpha) << c.label;
+        EXPECT_EQ(S_OK, Load(c.file)) << c.label;
+    }
+    const std::string end = good.substr(good.size() - 12);
+    const Case critical[] = {
+        {"the header", good.substr(0, 8) + damaged(good.substr(8, 25)) + good.substr(afterHeader)},
+        {"a palette", inserted(damaged(Chunk("PLTE", "\x10\x20\x30")))},
+        {"the end", good.substr(0, good.size() - 12) + damaged(end)},
+    };
+    for (const Case& c : critical) {
+        ExpectRefused(c.file, c.label, false);
+        EXPECT_EQ(std::string("PNG: a critical chunk's checksum is wrong"), PlatformGetLastTextureRefusal()) << c.label;
+    }
 }
 
 TEST_F(DamagedPictures, TheReasonIsKeptForTheCallerThatKnowsTheFileAndNotPrintedWithoutIt) {

@@ -364,6 +364,62 @@ TEST_F(TexturesOnFake, PortableMapsHdrAndDibDecode) {
     }
 }
 
+// Run-length BMPs: as ImageMagick writes a palette picture of more than 16
+// colours (8 bits, 124- and 40-byte headers, with and without the file
+// header), and by hand every code of both depths, bottom-up and top-down;
+// each compared with ImageMagick's reading of it.
+TEST_F(TexturesOnFake, RunLengthBmpsDecodeAsImageMagickDecodesThem) {
+    if (!HasConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    WriteFile("source.rgba", Pattern(16, 8, Alpha::Opaque));
+    const std::string in = "-size 16x8 -depth 8 rgba:source.rgba -alpha off -colors 256 ";
+    ASSERT_TRUE(Convert(in + "written.bmp"));
+    ASSERT_TRUE(Convert(in + "BMP3:written3.bmp"));
+    WriteFile("written3.dib", ReadFile("written3.bmp").substr(14));
+    // Codes 0 0 end a row, 0 1 the picture, 0 2 dx dy skip; 0 n (n >= 3)
+    // gives n indices padded to two bytes; n v gives a run of n.
+    const std::string eol("\0\0", 2), eob("\0\1", 2);
+    const std::string rle8 = std::string("\x03\x05\x00\x03\x0a\x0b\x0c\x00", 8) + eol +         // run, odd list
+                             std::string("\x02\x07\x00\x02\x02\x00\x02\x09", 8) + eol +         // a skip right
+                             std::string("\x00\x04\x01\x02\xfe\xff\x00\x02\x01\x01", 10) + eob;  // a skip up
+    const std::string rle4 = std::string("\x05\x12\x00\x04\x34\x56", 6) + eol +  // a run of two, a list of 4
+                             std::string("\x00\x05\x9a\xbc\xd0\x00\x00\x02\x01\x00\x03\xef", 12) + eol +
+                             std::string("\x00\x06\x12\x34\x56\x00\x00\x03\x78\x90", 10) + eol +
+                             std::string("\x00\x03\xab\xc0\x00\x02\x02\x01\x04\x21", 10) + eol + eob;
+    WriteFile("rle8.bmp", gfxtest::MakeRleBmp(6, 3, 8, rle8));
+    WriteFile("rle8-top-down.bmp", gfxtest::MakeRleBmp(6, -3, 8, rle8));
+    WriteFile("rle4.bmp", gfxtest::MakeRleBmp(9, 5, 4, rle4));
+    WriteFile("rle4-top-down.bmp", gfxtest::MakeRleBmp(9, -5, 4, rle4));
+    struct Case {
+        const char* file;
+        const char* decodedAs;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"written.bmp", "written.bmp", 16, 8},    {"written3.bmp", "written3.bmp", 16, 8},
+        {"written3.dib", "written3.bmp", 16, 8},  {"rle8.bmp", "rle8.bmp", 6, 3},
+        {"rle8-top-down.bmp", "rle8-top-down.bmp", 6, 3}, {"rle4.bmp", "rle4.bmp", 9, 5},
+        {"rle4-top-down.bmp", "rle4-top-down.bmp", 9, 5},
+    };
+    for (const Case& c : cases) {
+        const std::string file = ReadFile(c.file);
+        const std::string bmp = ReadFile(c.decodedAs);
+        ASSERT_TRUE(Le32(bmp, 30) == 1 || Le32(bmp, 30) == 2) << c.file << " is not run-length coded";
+        ImageHeader header;
+        TexturePicture picture;
+        std::string why;
+        ASSERT_TRUE(CheckTextureImage(file.data(), file.size(), header, why)) << c.file << ": " << why;
+        ASSERT_TRUE(DecodeTextureImage(file.data(), file.size(), picture, why)) << c.file << ": " << why;
+        EXPECT_EQ(c.width, picture.levels[0].width) << c.file;
+        EXPECT_EQ(c.height, picture.levels[0].height) << c.file;
+        ASSERT_TRUE(Convert(std::string(c.decodedAs) + " -depth 8 rgba:expected.rgba")) << c.file;
+        EXPECT_EQ(0, MaxDifference(picture.levels[0].rgba, ReadFile("expected.rgba"))) << c.file;
+        IDirect3DTexture9* t = nullptr;
+        ASSERT_EQ(S_OK, Load(file, &t)) << c.file;
+        EXPECT_EQ(D3DFMT_X8R8G8B8, static_cast<fake::Texture*>(t)->format) << c.file;
+        t->Release();
+    }
+}
+
 TEST_F(TexturesOnFake, PortableMapsAndHdrWhoseHeadersClaimTooMuchAreRefused) {
     const std::string hdrHeader = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n";
     const std::string cases[] = {
