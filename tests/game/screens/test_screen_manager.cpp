@@ -458,7 +458,8 @@ TEST_F(ScreenManager, EscWhileTheMainMenuFadesDoesNotQuit) {
         }
         Key("esc", "up");
         Frame();
-        ASSERT_TRUE(RunUntil([&] { return m_Gi->GetState() == kStateRunning && FadeIdle(); }));
+        // A run that quits stays black: the case is lost, the next one runs.
+        EXPECT_TRUE(RunUntil([&] { return m_Gi->GetState() == kStateRunning && FadeIdle(); }, 200));
         RunFor(0.2f);
         EXPECT_FALSE(m_Exit);
         EXPECT_EQ(m_Gi->GetCurrentScreen(), expected);
