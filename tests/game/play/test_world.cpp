@@ -20,6 +20,14 @@ protected:
             CKShipRenderer::GetInstance()->UpdateFade(0.1f);
         }
     }
+    // The last ship just lost: nothing for two seconds, then the fade to
+    // white and the game over's three posts.
+    static void ExpectGameOverAfterTheLastLoss() {
+        RunLevel(19);
+        EXPECT_EQ(CountPosted("change_game_mode"), 0u);
+        RunLevel(12);
+        EXPECT_EQ(CountPosted("change_game_mode"), 3u);
+    }
     static void Kill(CKShip* ship) {
         ship->SetHealth(-1);
         ship->Update(0.0f);
@@ -263,10 +271,7 @@ TEST_F(World, TwoPlayers) {
     // That ship lost too: two seconds on, the level fades to white, then
     // the game is over.
     Kill(g_Player2Ship);
-    RunLevel(19);
-    EXPECT_EQ(CountPosted("change_game_mode"), 0u);
-    RunLevel(12);
-    EXPECT_EQ(CountPosted("change_game_mode"), 3u);
+    ExpectGameOverAfterTheLastLoss();
 }
 
 TEST_F(World, TwoPlayersWhoeverPlaysLastKeepsTheGameOn) {
@@ -278,10 +283,7 @@ TEST_F(World, TwoPlayersWhoeverPlaysLastKeepsTheGameOn) {
     EXPECT_EQ(CountPosted("change_game_mode"), 0u);
     EXPECT_EQ(g_Player2Ship, nullptr);
     Kill(g_Player1Ship);
-    RunLevel(19);
-    EXPECT_EQ(CountPosted("change_game_mode"), 0u);
-    RunLevel(12);
-    EXPECT_EQ(CountPosted("change_game_mode"), 3u);
+    ExpectGameOverAfterTheLastLoss();
 }
 
 TEST_F(World, BothPlayersLostInOneFrameShakeTheScreenCappedAtOne) {

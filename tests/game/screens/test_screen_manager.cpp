@@ -17,6 +17,15 @@ using namespace screentest;
 namespace {
 class ScreenManager : public FrontEndTest {
 protected:
+    // Esc held down for some frames, then released in the next one.
+    void HoldEsc(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            Key("esc", "down");
+            Frame();
+        }
+        Key("esc", "up");
+        Frame();
+    }
     // Frames until the developer picture has been revealed (timer 0).
     void ToRevealedPicture() {
         ASSERT_TRUE(RunUntil([&] { return FadeIdle(); }));
@@ -391,12 +400,7 @@ TEST_F(ScreenManager, EscPressedDuringTheAbandonFadeDoesNotActOnTheMainMenu) {
         Frame();
         ASSERT_TRUE(m_Gi->GetFade()->IsFadingIn()) << c.label;
         RunFor(c.pressedAfter);
-        for (int i = 0; i < c.heldFrames; ++i) {
-            Key("esc", "down");
-            Frame();
-        }
-        Key("esc", "up");
-        Frame();
+        HoldEsc(c.heldFrames);
         ASSERT_TRUE(RunUntil([&] { return !m_Gi->IsGameOn() && FadeIdle(); })) << c.label;
         RunFor(0.5f);
         EXPECT_FALSE(m_Exit) << c.label;
@@ -452,12 +456,7 @@ TEST_F(ScreenManager, EscWhileTheMainMenuFadesDoesNotQuit) {
         }
         ASSERT_FALSE(FadeIdle());
         RunFor(c.pressedAfter);
-        for (int i = 0; i < c.heldFrames; ++i) {
-            Key("esc", "down");
-            Frame();
-        }
-        Key("esc", "up");
-        Frame();
+        HoldEsc(c.heldFrames);
         // A run that quits stays black: the case is lost, the next one runs.
         EXPECT_TRUE(RunUntil([&] { return m_Gi->GetState() == kStateRunning && FadeIdle(); }, 200));
         RunFor(0.2f);
