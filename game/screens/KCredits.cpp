@@ -205,7 +205,11 @@ HRESULT CKCredits::Update(float dt) {
         m_BlinkTimer += dt;
         if (m_BlinkTimer > 1.0f) m_BlinkTimer = 0.0f;
         bool ended = false;
-        if (std::vector<CommandRecord>* keys = g_CommandManager.GetCommands("interface")) {
+        // Typing waits until the screen is unlocked (it fades in locked):
+        // keys hit before it was clear, Esc and Enter among them, are not
+        // meant for the name.
+        std::vector<CommandRecord>* keys = IsLocked() ? nullptr : g_CommandManager.GetCommands("interface");
+        if (keys) {
             for (size_t i = 0; i < keys->size(); ++i) {
                 if ((*keys)[i].name != "key") continue;
                 const int code = screens::ParseInt((*keys)[i].param) & 0xFF;

@@ -380,6 +380,8 @@ void CKGameInterface::FadedInToVideoStart() {
 void CKGameInterface::FadedInAfterIntro() {
     m_State = kStateRunning;
     Reveal();
+    // The menu behind the start-up picture takes input once it is clear.
+    LockCurrent();
     RestoreSoundVolume();
 }
 
@@ -427,6 +429,8 @@ void CKGameInterface::ShowFinalPicture() {
 
 void CKGameInterface::OnFadedOut() {
     if (m_Fade) m_Fade->SetVisible(false);
+    // The screen revealed was held locked while it faded in.
+    if (m_State == kStateRunning && m_Current && m_Current->IsVisible()) m_Current->SetLocked(false);
     if (m_State >= kStateStartNoPicture && m_State <= kStateDeveloperPicture)
         m_StateTimer = 0.0f;
     else if (m_State == kStateIntroVideo || m_State == kStateFinalPicture)
@@ -604,6 +608,9 @@ void CKGameInterface::ChangeInterface(const std::string& name, const std::string
     if (!screen) return;
     m_Current = screen;
     screen->SetVisible(true);
+    // A screen shown behind the overlay takes no key or mouse until the
+    // overlay is clear: what is pressed meanwhile was meant for no screen.
+    if (IsFading()) screen->SetLocked(true);
     int x = 0, y = 0;
     screen->GetMousePosition(&x, &y);
     // A parameter without two pieces leaves the cursor where it was.

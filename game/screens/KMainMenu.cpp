@@ -48,11 +48,16 @@ void CKMainMenu::AfterReleases() {
         }
     }
     // The input posts "down" in every frame the key is held and "up" once.
+    // While the menu is locked in a fade it takes no Esc, as it takes no
+    // mouse: a press seen then is no press on the menu, even when the key
+    // is let go once the menu is unlocked.
+    const bool locked = IsLocked();
     if (up) {
-        if (m_Esc == EscSeen::Pressed) g_CommandManager.PostCommand("change_game_mode", "exit_game", "", 0);
+        if (m_Esc == EscSeen::Pressed && !locked)
+            g_CommandManager.PostCommand("change_game_mode", "exit_game", "", 0);
         m_Esc = EscSeen::Up;
     } else if (down) {
-        const bool pressedHere = m_Esc == EscSeen::Up || m_Esc == EscSeen::Pressed;
+        const bool pressedHere = !locked && (m_Esc == EscSeen::Up || m_Esc == EscSeen::Pressed);
         m_Esc = pressedHere ? EscSeen::Pressed : EscSeen::HeldFromBefore;
     } else {
         m_Esc = EscSeen::Up;

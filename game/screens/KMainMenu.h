@@ -12,7 +12,8 @@ public:
 
 protected:
     void OnRelease(const std::string& window) override;
-    // Esc released leaves the game, when the menu saw it pressed.
+    // Esc released leaves the game, when the menu saw it pressed and
+    // released while shown and unlocked.
     void AfterReleases() override;
 
 private:

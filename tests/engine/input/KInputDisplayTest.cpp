@@ -1,6 +1,7 @@
 // CKInput on the real devices with X input from xdotool: a key press, a
 // mouse move, clicks and the wheel arrive as "keyboard" and "mouse"
-// commands, and input survives the window losing and regaining the focus.
+// commands, input survives the window losing and regaining the focus, and a
+// press let go over another window meanwhile is cancelled, not released.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -181,6 +182,57 @@ TEST_F(KInputDisplay, FocusLostAndRegained) {
     EXPECT_TRUE(FramesUntil([&] { return Has(m_Keyboard, "right", "down"); }));
     ASSERT_TRUE(xtest::Xdotool("keyup Right"));
     EXPECT_TRUE(FramesUntil([&] { return Has(m_Keyboard, "right", "up"); }));
+}
+
+}  // namespace
+
+namespace {
+
+bool HasName(const Records& r, const std::string& name, const std::string& paramStart = "") {
+    for (const auto& [n, p] : r)
+        if (n == name && p.rfind(paramStart, 0) == 0) return true;
+    return false;
+}
+
+// The button pressed here and let go over another window: when the focus
+// comes back the press is cancelled, never released, so that no screen
+// takes it for a click.
+TEST_F(KInputDisplay, APressLetGoOverAnotherWindowIsCancelledNotReleased) {
+    ASSERT_TRUE(xtest::Xdotool("mousedown 1"));
+    ASSERT_TRUE(FramesUntil([&] { return HasName(m_Mouse, "down", "0,"); }));
+    HWND other = Make();
+    ASSERT_NE(other, nullptr);
+    // The press ends when the input notices the loss (a failed read) or
+    // when it takes the devices back, whichever comes first.
+    bool released = false, cancelled = false;
+    auto watch = [&] {
+        released = released || HasName(m_Mouse, "up", "0,");
+        cancelled = cancelled || HasName(m_Mouse, "cancel");
+    };
+    ASSERT_TRUE(xtest::Focus(PlatformGetSDLWindow(other)));
+    ASSERT_TRUE(FramesUntil([&] {
+        watch();
+        return g_AppActive == 0;
+    }));
+    ASSERT_TRUE(xtest::Xdotool("mouseup 1"));
+    xtest::Sync(PlatformGetSDLWindow(other));
+
+    ASSERT_TRUE(xtest::Focus(PlatformGetSDLWindow(m_Window)));
+    EXPECT_TRUE(FramesUntil([&] {
+        watch();
+        return g_AppActive == 1 && cancelled;
+    }));
+    for (int i = 0; i < 10; ++i) {
+        Frame();
+        watch();
+    }
+    EXPECT_FALSE(released);
+    EXPECT_FALSE(m_Input.IsLeftButtonDown());
+    // A click made now is read as one.
+    ASSERT_TRUE(xtest::Xdotool("mousedown 1"));
+    EXPECT_TRUE(FramesUntil([&] { return HasName(m_Mouse, "down", "0,"); }));
+    ASSERT_TRUE(xtest::Xdotool("mouseup 1"));
+    EXPECT_TRUE(FramesUntil([&] { return HasName(m_Mouse, "up", "0,"); }));
 }
 
 }  // namespace

@@ -40,6 +40,10 @@ struct Script {
     DWORD bufferSize = 0, axisMode = 99;
     HANDLE event = nullptr;
     int liveObjects = 0;
+    // Raised when the window loses the focus: every device acquired before
+    // is unacquired, and its next Acquire answers DI_OK instead of
+    // DI_NOEFFECT.
+    int focusLosses = 0;
 };
 Script g_Script;
 
@@ -86,8 +90,17 @@ public:
         g_Script.event = e;
         return Result(m_Name + ".SetEventNotification");
     }
-    HRESULT Acquire() override { return Result(m_Name + ".Acquire"); }
-    HRESULT Unacquire() override { return Result(m_Name + ".Unacquire"); }
+    HRESULT Acquire() override {
+        const HRESULT hr = Result(m_Name + ".Acquire");
+        if (FAILED(hr)) return hr;
+        if (m_AcquiredAt == g_Script.focusLosses) return DI_NOEFFECT;
+        m_AcquiredAt = g_Script.focusLosses;
+        return DI_OK;
+    }
+    HRESULT Unacquire() override {
+        m_AcquiredAt = -1;
+        return Result(m_Name + ".Unacquire");
+    }
     HRESULT GetDeviceState(DWORD size, void* data) override {
         g_Script.calls.push_back(m_Name + ".GetDeviceState");
         if (m_Name == "mouse") {
@@ -114,6 +127,7 @@ private:
     ~FakeDevice() override { --g_Script.liveObjects; }
     std::string m_Name;
     ULONG m_Refs = 1;
+    int m_AcquiredAt = -1;  // g_Script.focusLosses when acquired; -1 when not
 };
 
 class FakeDirectInput final : public IDirectInput8A {
@@ -370,7 +384,7 @@ TEST_F(KInputTest, WheelAloneIsNoMove) {
     EXPECT_EQ(m, (Records{{"wheel", "120"}}));
 }
 
-TEST_F(KInputTest, LostMouseReacquiresAndFailsTheFrameWithoutTouchingState) {
+TEST_F(KInputTest, LostMouseReacquiresFailsTheFrameAndCancelsTheHeldButton) {
     CKInput input;
     Start(input);
     g_Script.keys[200] = 0x80;
@@ -379,7 +393,8 @@ TEST_F(KInputTest, LostMouseReacquiresAndFailsTheFrameWithoutTouchingState) {
     g_Script.calls.clear();
     Records m, k;
     EXPECT_EQ(Frame(input, Mouse(30, 30, 120, false), &m, &k, DIERR_INPUTLOST), E_FAIL);
-    EXPECT_TRUE(m.empty());
+    // The release was not seen: no "up", which would click; the press ends.
+    EXPECT_EQ(m, (Records{{"cancel", ""}}));
     EXPECT_TRUE(k.empty());
     const std::vector<std::string> expected = {"mouse.Acquire", "kb.Acquire",
                                                "mouse.GetDeviceState", "mouse.Acquire",
@@ -389,7 +404,7 @@ TEST_F(KInputTest, LostMouseReacquiresAndFailsTheFrameWithoutTouchingState) {
     input.GetMousePosition(&x, &y);
     EXPECT_EQ(x, 50);
     EXPECT_EQ(y, 60);
-    EXPECT_TRUE(input.IsLeftButtonDown());
+    EXPECT_FALSE(input.IsLeftButtonDown());
 }
 
 TEST_F(KInputTest, OtherFailedMouseReadCountsAsStillWithNoButtons) {
@@ -401,7 +416,8 @@ TEST_F(KInputTest, OtherFailedMouseReadCountsAsStillWithNoButtons) {
     // The device fails and leaves motion, wheel and held buttons in the record.
     EXPECT_EQ(Frame(input, Mouse(40, 40, 120, true, true, true), &m, nullptr, DIERR_NOTACQUIRED),
               S_OK);
-    EXPECT_EQ(m, (Records{{"up", "0,50,60"}, {"up", "1,50,60"}}));
+    EXPECT_EQ(m, (Records{{"cancel", ""}}));
+    EXPECT_FALSE(input.IsLeftButtonDown() || input.IsRightButtonDown());
     int x, y;
     input.GetMousePosition(&x, &y);
     EXPECT_EQ(x, 50);
@@ -469,6 +485,7 @@ TEST_F(KInputKeysTest, KeyReleasedWhileInactivePostsUpInTheFirstActiveFrame) {
     EXPECT_EQ(k, (Records{{"left", "down"}}));
 
     g_AppActive = 0;
+    ++g_Script.focusLosses;
     g_Script.keys[203] = 0;
     g_Script.calls.clear();
     for (int i = 0; i < 2; ++i) {
@@ -483,8 +500,33 @@ TEST_F(KInputKeysTest, KeyReleasedWhileInactivePostsUpInTheFirstActiveFrame) {
     g_AppActive = 1;
     Frame(m_Input, Mouse(0, 0, 0, false), &m, &k);
     EXPECT_EQ(k, (Records{{"left", "up"}}));
-    EXPECT_EQ(m, (Records{{"up", "0,0,0"}}));
+    // The button was let go over another window: its press is cancelled,
+    // not released here.
+    EXPECT_EQ(m, (Records{{"cancel", ""}}));
     EXPECT_EQ(g_Script.calls.front(), "mouse.Acquire");
+}
+
+TEST_F(KInputTest, RegainedFocusCancelsAHeldPressAndAButtonStillHeldPressesAnew) {
+    const struct {
+        bool heldOnReturn;
+        Records expected;
+    } cases[] = {
+        {false, {{"cancel", ""}}},
+        {true, {{"cancel", ""}, {"down", "0,0,0"}}},
+    };
+    for (const auto& c : cases) {
+        CKInput input;
+        Start(input);
+        Records m;
+        Frame(input, Mouse(0, 0, 0, true, true), &m);
+        Frame(input, Mouse(0, 0, 0, true, true), &m);
+        ++g_Script.focusLosses;
+        Frame(input, Mouse(0, 0, 0, c.heldOnReturn), &m);
+        EXPECT_EQ(m, c.expected) << c.heldOnReturn;
+        Frame(input, Mouse(0, 0), &m);
+        const Records after = c.heldOnReturn ? Records{{"up", "0,0,0"}} : Records{};
+        EXPECT_EQ(m, after) << c.heldOnReturn;
+    }
 }
 
 TEST_F(KInputKeysTest, LostKeyboardReacquiresAndPostsNoKeyThatFrame) {

@@ -22,6 +22,11 @@ protected:
         delete screen;
         uitest::ScratchTest::TearDown();
     }
+    // A fresh screen for the next case of a table.
+    void Renew() {
+        delete screen;
+        screen = new CKInterface();
+    }
     CKWindow* Add(CKWindow* w, int x, int y) {
         w->SetPosition(x, y);
         screen->AddWindow(w);
@@ -174,6 +179,56 @@ TEST_F(UiInterface, HeldPressLeavingTheButtonEndsNormalAndTheReleaseReachesNothi
     EXPECT_EQ(Frame({{"move", "200,200"}}), (Events{"mouse_out:b"}));
     EXPECT_EQ(b->GetState(), CKButton::kNormal);
     EXPECT_EQ(Frame({{"up", "0,200,200"}}), (Events{}));
+}
+
+// A click is a press and a release over one window: a release over a
+// button whose press began elsewhere only restores its look.
+TEST_F(UiInterface, AReleaseClicksOnlyTheWindowItsPressBeganOver) {
+    const struct {
+        const char* label;
+        const char* pressAt;  // "x,y" of the move before the press
+    } cases[] = {{"pressed outside every window", "200,200"}, {"pressed on another button", "5,35"}};
+    for (const auto& c : cases) {
+        Renew();
+        auto* b = static_cast<CKButton*>(Add(new CKButton("b", 50, 20, 0, 0, 0, 20, 0, 40, 64, 64), 0, 0));
+        Add(new CKButton("other", 50, 20, 0, 0, 0, 20, 0, 40, 64, 64), 0, 30);
+        Show();
+        Frame({{"move", c.pressAt}, {"down", "0,0,0"}});
+        // The primary button repeats "down" while held, over b now too.
+        Frame({{"down", "0,0,0"}, {"move", "5,5"}});
+        Frame({{"down", "0,0,0"}});
+        EXPECT_EQ(Frame({{"up", "0,5,5"}}), (Events{})) << c.label;
+        EXPECT_EQ(b->GetState(), CKButton::kLit) << c.label;
+        EXPECT_EQ(screen->GetPressedWindow(), nullptr) << c.label;
+        // A press and release on b is a click.
+        Frame({{"down", "0,5,5"}});
+        EXPECT_EQ(Frame({{"up", "0,5,5"}}), (Events{"mouse_up:b"})) << c.label;
+    }
+}
+
+// A press whose release was never seen (the focus went elsewhere, or the
+// screen was locked meanwhile) clicks nothing when the mouse comes back.
+TEST_F(UiInterface, ACancelledOrLockedPressClicksNothing) {
+    for (const char* road : {"cancel", "lock"}) {
+        Renew();
+        auto* b = static_cast<CKButton*>(Add(new CKButton("b", 50, 20, 0, 0, 0, 20, 0, 40, 64, 64), 0, 0));
+        Show();
+        Frame({{"move", "5,5"}, {"down", "0,5,5"}});
+        ASSERT_EQ(b->GetState(), CKButton::kPressed) << road;
+        if (std::string(road) == "cancel") {
+            EXPECT_EQ(Frame({{"cancel", ""}}), (Events{})) << road;
+            EXPECT_EQ(b->GetState(), CKButton::kLit) << road;
+        } else {
+            screen->SetLocked(true);
+            screen->SetLocked(false);
+            Frame({{"move", "6,5"}});
+        }
+        EXPECT_FALSE(screen->IsButtonHeld()) << road;
+        EXPECT_EQ(Frame({{"up", "0,6,5"}}), (Events{})) << road;
+        // The next press and release is a click again.
+        Frame({{"down", "0,6,5"}});
+        EXPECT_EQ(Frame({{"up", "0,6,5"}}), (Events{"mouse_up:b"})) << road;
+    }
 }
 
 TEST_F(UiInterface, GetWindowIsCaseSensitive) {

@@ -12,6 +12,22 @@ protected:
         for (int type : {0, 3, 4, 5, 6, 14}) g_ShipDefs[type] = MakeDef(type, 100, 100, 10, 5);
         for (int type : {1, 22, 23, 24}) g_ShipDefs[type] = MakeDef(type, 10, 100, 10, 1);
     }
+    // Frames of a tenth of a second: the ships, then the level screen's fade
+    // (the posts stay, to be counted).
+    static void RunLevel(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            UpdateShips(0.1f);
+            CKShipRenderer::GetInstance()->UpdateFade(0.1f);
+        }
+    }
+    // The last ship just lost: nothing for two seconds, then the fade to
+    // white and the game over's three posts.
+    static void ExpectGameOverAfterTheLastLoss() {
+        RunLevel(19);
+        EXPECT_EQ(CountPosted("change_game_mode"), 0u);
+        RunLevel(12);
+        EXPECT_EQ(CountPosted("change_game_mode"), 3u);
+    }
     static void Kill(CKShip* ship) {
         ship->SetHealth(-1);
         ship->Update(0.0f);
@@ -242,23 +258,32 @@ TEST_F(World, TwoPlayers) {
     // reach its posts.
     g_Player2Lives = 1;
     CreateShip(0, 2, false, false);
-    CKShipRenderer* screen = CKShipRenderer::GetInstance();
-    for (int i = 0; i < 30; ++i) {
-        UpdateShips(0.1f);
-        screen->UpdateFade(0.1f);
-    }
+    RunLevel(30);
     EXPECT_EQ(CountPosted("change_game_mode"), 0u);
     // Fading from white (1) or clear (2), never to white (0) or white (3).
-    EXPECT_GE(screen->GetFadeState(), 1) << "no fade to white while player 2 plays on";
-    EXPECT_LE(screen->GetFadeState(), 2) << "no fade to white while player 2 plays on";
-    // Player 1 lost with no lives while player 2 flies with none: game over,
-    // after the fade to white.
+    EXPECT_GE(CKShipRenderer::GetInstance()->GetFadeState(), 1) << "no fade to white while player 2 plays on";
+    EXPECT_LE(CKShipRenderer::GetInstance()->GetFadeState(), 2) << "no fade to white while player 2 plays on";
+    // Player 2 on the last ship, no spare life: still flying, still playing.
     g_Player2Lives = 0;
-    for (int i = 0; i < 6; ++i) {
-        UpdateShips(0.1f);
-        screen->UpdateFade(0.1f);
-    }
-    EXPECT_EQ(CountPosted("change_game_mode"), 3u);
+    RunLevel(30);
+    EXPECT_EQ(CountPosted("change_game_mode"), 0u) << "player 2 still flies";
+    EXPECT_EQ(g_Player1Ship, nullptr);
+    // That ship lost too: two seconds on, the level fades to white, then
+    // the game is over.
+    Kill(g_Player2Ship);
+    ExpectGameOverAfterTheLastLoss();
+}
+
+TEST_F(World, TwoPlayersWhoeverPlaysLastKeepsTheGameOn) {
+    // Player 2 is out first; player 1 flies on without a spare life.
+    g_Config.TwoPlayers = 1;
+    CreateShip(0, 1, false, false);
+    Kill(CreateShip(0, 2, false, false));
+    RunLevel(40);
+    EXPECT_EQ(CountPosted("change_game_mode"), 0u);
+    EXPECT_EQ(g_Player2Ship, nullptr);
+    Kill(g_Player1Ship);
+    ExpectGameOverAfterTheLastLoss();
 }
 
 TEST_F(World, BothPlayersLostInOneFrameShakeTheScreenCappedAtOne) {

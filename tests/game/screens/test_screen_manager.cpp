@@ -17,6 +17,15 @@ using namespace screentest;
 namespace {
 class ScreenManager : public FrontEndTest {
 protected:
+    // Esc held down for some frames, then released in the next one.
+    void HoldEsc(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            Key("esc", "down");
+            Frame();
+        }
+        Key("esc", "up");
+        Frame();
+    }
     // Frames until the developer picture has been revealed (timer 0).
     void ToRevealedPicture() {
         ASSERT_TRUE(RunUntil([&] { return FadeIdle(); }));
@@ -391,12 +400,7 @@ TEST_F(ScreenManager, EscPressedDuringTheAbandonFadeDoesNotActOnTheMainMenu) {
         Frame();
         ASSERT_TRUE(m_Gi->GetFade()->IsFadingIn()) << c.label;
         RunFor(c.pressedAfter);
-        for (int i = 0; i < c.heldFrames; ++i) {
-            Key("esc", "down");
-            Frame();
-        }
-        Key("esc", "up");
-        Frame();
+        HoldEsc(c.heldFrames);
         ASSERT_TRUE(RunUntil([&] { return !m_Gi->IsGameOn() && FadeIdle(); })) << c.label;
         RunFor(0.5f);
         EXPECT_FALSE(m_Exit) << c.label;
@@ -410,6 +414,97 @@ TEST_F(ScreenManager, EscPressedDuringTheAbandonFadeDoesNotActOnTheMainMenu) {
     Frame();
     EXPECT_TRUE(m_Gi->GetFade()->IsFadingIn());
     EXPECT_TRUE(RunUntil([&] { return m_Exit; }));
+}
+
+// Esc reaching the main menu while it is locked in a fade: leaving it for a
+// new game, for another screen, or coming back to it after a game over or
+// after the start-up picture. The menu quits only on an Esc both pressed and
+// released while it is clear.
+TEST_F(ScreenManager, EscWhileTheMainMenuFadesDoesNotQuit) {
+    enum class Road { NewGame, Options, GameOver, StartUp };
+    const struct {
+        const char* label;
+        Road road;
+        float pressedAfter;  // seconds into the fade
+        int heldFrames;
+    } cases[] = {
+        {"a quarter second after new game", Road::NewGame, 0.25f, 2},
+        {"a quarter second after options", Road::Options, 0.25f, 2},
+        {"tap while the menu fades in after a game over", Road::GameOver, 0.1f, 1},
+        {"held from the game over's fade-in past it", Road::GameOver, 0.2f, 20},
+        {"tap while the menu fades in after the start-up picture", Road::StartUp, 0.1f, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        m_Gi = std::make_unique<CKGameInterface>();
+        ASSERT_EQ(m_Gi->Init(), S_OK);
+        m_Exit = false;
+        CKInterface* expected = m_Gi->GetMainMenu();
+        if (c.road == Road::StartUp) {
+            ASSERT_TRUE(RunUntil([&] { return m_Gi->GetState() == kStateRunning; }));
+        } else if (c.road == Road::GameOver) {
+            ToRunningLevel();
+            Post("change_game_mode", "end_game", "");
+            Frame();
+            ASSERT_TRUE(RunUntil([&] { return m_FadeIns == 1; }));
+        } else {
+            ToMenus();
+            Release(c.road == Road::NewGame ? "new_game" : "options");
+            Frame();
+            expected = c.road == Road::NewGame ? static_cast<CKInterface*>(m_Gi->GetLoading())
+                                               : static_cast<CKInterface*>(m_Gi->GetOptions());
+        }
+        ASSERT_FALSE(FadeIdle());
+        RunFor(c.pressedAfter);
+        HoldEsc(c.heldFrames);
+        // A run that quits stays black: the case is lost, the next one runs.
+        EXPECT_TRUE(RunUntil([&] { return m_Gi->GetState() == kStateRunning && FadeIdle(); }, 200));
+        RunFor(0.2f);
+        EXPECT_FALSE(m_Exit);
+        EXPECT_EQ(m_Gi->GetCurrentScreen(), expected);
+        EXPECT_TRUE(expected->IsVisible());
+        if (c.road == Road::NewGame) EXPECT_EQ(m_LevelStarts, 1);
+        else EXPECT_FALSE(expected->IsLocked());
+    }
+    // Esc pressed and released on the clear menu still quits.
+    Key("esc", "down");
+    Frame();
+    Key("esc", "up");
+    Frame();
+    EXPECT_TRUE(RunUntil([&] { return m_Exit; }));
+}
+
+// A screen shown behind the overlay takes no mouse until it is clear.
+TEST_F(ScreenManager, AScreenFadingInTakesNoMouseUntilClear) {
+    ToMenus();
+    Release("options");
+    Frame();
+    ASSERT_TRUE(RunUntil([&] { return m_FadeIns == 1; }));
+    CKInterface* options = m_Gi->GetOptions();
+    EXPECT_TRUE(options->IsVisible());
+    EXPECT_TRUE(options->IsLocked());
+    ASSERT_TRUE(RunUntil([&] { return FadeIdle(); }));
+    EXPECT_FALSE(options->IsLocked());
+}
+
+// Esc (or any key) typed while the high-score entry fades in is not taken
+// for the name: the entry begins once the screen is clear.
+TEST_F(ScreenManager, KeysTypedWhileTheHighScoreEntryFadesInAreNotTaken) {
+    ToRunningLevel();
+    g_Score = 950;
+    Post("change_game_mode", "end_game", "");
+    Frame();
+    ASSERT_TRUE(RunUntil([&] { return m_FadeIns == 1; }));
+    CKCredits* credits = m_Gi->GetCredits();
+    ASSERT_EQ(credits->GetEditIndex(), 1);
+    for (const char* code : {"65", "27"}) Post("interface", "key", code);
+    Frame();
+    EXPECT_EQ(credits->GetEditIndex(), 1);
+    ASSERT_TRUE(RunUntil([&] { return FadeIdle(); }));
+    for (const char* code : {"66", "13"}) Post("interface", "key", code);
+    Frame();
+    EXPECT_EQ(credits->GetEditIndex(), -1);
+    EXPECT_EQ(credits->GetRecords()[1].name, "B");
 }
 
 TEST_F(ScreenManager, TheHighScoreNameIsTypedAndStored) {
