@@ -49,13 +49,12 @@ bool ReadUprightRect(const uint8_t* const corner[6], ScreenRect& r);
 // it covers, so that drawing it again is a copy (D3D9CopyDraws.cpp).
 struct CopyPicture {
     // What the picture was made from: the source texture's upload, the
-    // rectangle's size and texture coordinates, the row order of the
-    // target, and the sampler and stage states that shaded it.
+    // rectangle's size and texture coordinates, and the sampler and stage
+    // states that shaded it.
     struct Key {
         uint64_t upload;
         int width, height;
         float u[2], v[2];
-        bool bottomUp;
         DWORD sampler[D3D_SAMP_COUNT];
         DWORD stages[2][D3D_TSS_COUNT];
         DWORD textureFactor;
