@@ -26,9 +26,9 @@ namespace qmgl {
 
 namespace {
 
-// Pictures kept at once (a level's sky needs one: both tiles of a layer
-// show the same picture), and the scenes a picture stays unwanted before it
-// is given up (a second at 60 frames a second).
+// Pictures kept or rectangles noted at once (a level's sky needs one: both
+// tiles of a layer show the same picture), and the scenes a picture stays
+// unwanted before it is given up (a second at 60 frames a second).
 constexpr size_t kMaxCopyPictures = 4;
 constexpr unsigned kCopyPictureIdleScenes = 60;
 
@@ -86,22 +86,42 @@ const CopyPicture* GLDevice::FindCopyPicture(const CopyRect& r) {
     key.textureFactor = m_RS[D3DRS_TEXTUREFACTOR];
     for (CopyPicture& p : m_CopyPictures) {
         if (std::memcmp(&p.key, &key, sizeof key) != 0) continue;
+        // Drawn in an earlier scene too: worth a picture now.
+        const bool again = p.lastScene != m_Scenes;
         p.lastScene = m_Scenes;
-        return &p;
+        if (p.texture || !again) return p.texture ? &p : nullptr;
+        if (MakeCopyPicture(p, r)) return &p;
+        DropCopyPicture(p);
+        return nullptr;
     }
     if (m_CopyPictures.size() >= kMaxCopyPictures) {
         auto oldest = std::min_element(m_CopyPictures.begin(), m_CopyPictures.end(),
                                        [](const CopyPicture& a, const CopyPicture& b) { return a.lastScene < b.lastScene; });
-        glDeleteTextures(1, &oldest->texture);
+        // Never one this draw holds already.
+        if (oldest->lastScene == m_Scenes) return nullptr;
+        DropCopyPicture(*oldest);
         m_CopyPictures.erase(oldest);
     }
+    // A rectangle drawn once (a fade's single frame, a screen shown for a
+    // moment) would cost its picture and more: the first sighting is only
+    // noted, and shaded as drawn.
     CopyPicture& p = m_CopyPictures.emplace_back();
     p.key = key;
     p.lastScene = m_Scenes;
-    if (MakeCopyPicture(p, r)) return &p;
-    glDeleteTextures(1, &p.texture);
-    m_CopyPictures.pop_back();
     return nullptr;
+}
+
+void GLDevice::DropCopyPicture(CopyPicture& p) {
+    if (!p.texture) return;
+    // A texture still attached to a framebuffer keeps its storage after it
+    // is deleted, until the attachment goes.
+    GLint read = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_CopyFBO);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)read);
+    glDeleteTextures(1, &p.texture);
+    p.texture = 0;
 }
 
 bool GLDevice::MakeCopyPicture(CopyPicture& p, const CopyRect& r) {
@@ -178,12 +198,16 @@ bool GLDevice::DrawAsCopies(INT baseVertex, size_t indexOffset, GLsizei count, b
         if (pixels < kMinCopyPixels || pixels > kMaxCopyPixels) return false;
     }
 
+    const int targetW = m_RenderTarget->Width(), targetH = m_RenderTarget->Height();
+    // Every rectangle's picture first: a draw is copied whole or shaded whole.
+    std::vector<const CopyPicture*> pictures;
+    for (const CopyRect& r : rects) pictures.push_back(FindCopyPicture(r));
+    if (std::find(pictures.begin(), pictures.end(), nullptr) != pictures.end()) return false;
     if (m_RenderTarget == m_BackBuffer) NoteBackBufferRead();
     BindTargets();
-    const int targetW = m_RenderTarget->Width(), targetH = m_RenderTarget->Height();
-    for (const CopyRect& r : rects) {
-        const CopyPicture* p = FindCopyPicture(r);
-        if (!p) continue;
+    for (size_t i = 0; i < rects.size(); i++) {
+        const CopyRect& r = rects[i];
+        const CopyPicture* p = pictures[i];
         m_CopiedRects++;
         const int x0 = std::max(r.x0, 0), x1 = std::min(r.x1, targetW);
         const int y0 = std::max(r.y0, 0), y1 = std::min(r.y1, targetH);
@@ -205,8 +229,8 @@ void GLDevice::ForgetIdleCopyPictures() {
     if (m_CopyPictures.empty() || !MakeCurrent()) return;
     auto idle = [&](const CopyPicture& p) { return m_Scenes - p.lastScene > kCopyPictureIdleScenes; };
     for (CopyPicture& p : m_CopyPictures)
-        if (idle(p)) glDeleteTextures(1, &p.texture);
-    m_CopyPictures.erase(std::remove_if(m_CopyPictures.begin(), m_CopyPictures.end(), idle), m_CopyPictures.end());
+        if (idle(p)) DropCopyPicture(p);
+    m_CopyPictures.remove_if(idle);
 }
 
 }  // namespace qmgl

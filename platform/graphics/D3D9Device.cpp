@@ -262,7 +262,8 @@ GLDevice::~GLDevice() {
             if (f.second) glDeleteShader(f.second);
         if (m_FBO) glDeleteFramebuffers(1, &m_FBO);
         if (m_CopyFBO) glDeleteFramebuffers(1, &m_CopyFBO);
-        for (CopyPicture& p : m_CopyPictures) glDeleteTextures(1, &p.texture);
+        for (CopyPicture& p : m_CopyPictures)
+            if (p.texture) glDeleteTextures(1, &p.texture);
         if (m_VAO) glDeleteVertexArrays(1, &m_VAO);
         if (m_UPBuffer) glDeleteBuffers(1, &m_UPBuffer);
         glDeleteSamplers(D3D_MAX_STAGES, m_Samplers);

@@ -6,6 +6,7 @@
 // in D3D9Device.cpp. Internal to the platform layer.
 #pragma once
 #include <cstring>
+#include <list>
 #include <map>
 #include <utility>
 #include <vector>
@@ -59,7 +60,7 @@ struct CopyPicture {
         DWORD stages[2][D3D_TSS_COUNT];
         DWORD textureFactor;
     } key;
-    GLuint texture = 0;
+    GLuint texture = 0;  // 0 while only noted
     unsigned lastScene = 0;
 };
 
@@ -448,8 +449,11 @@ private:
     // function of its texture coordinate, written as it is.
     bool StateDrawsCopies() const;
     // The picture for a rectangle, made when none is kept for its key.
-    // Null when the draw's state cannot shade it (nothing is drawn then).
+    // Null while there is none: the rectangle was not drawn in an earlier
+    // scene, or the state cannot shade it.
     const CopyPicture* FindCopyPicture(const CopyRect& r);
+    // Deletes a picture's texture (none: a rectangle only noted).
+    void DropCopyPicture(CopyPicture& p);
     bool MakeCopyPicture(CopyPicture& p, const CopyRect& r);
     void ForgetIdleCopyPictures();
     // The vertices an indexed draw's indices reach (none when out of range).
@@ -606,7 +610,9 @@ private:
 
     bool m_Capture = false;
     bool m_DrawCopies = true;
-    std::vector<CopyPicture> m_CopyPictures;
+    // A list: a draw holds pictures of several rectangles while it finds
+    // the next one's.
+    std::list<CopyPicture> m_CopyPictures;
     GLuint m_CopyFBO = 0;
     unsigned m_CopiedRects = 0, m_CopyPicturesMade = 0;
     std::vector<D3DCOLOR> m_WindowPixels;

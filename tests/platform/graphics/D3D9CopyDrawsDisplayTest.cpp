@@ -116,6 +116,8 @@ protected:
         ASSERT_EQ(S_OK, PlatformSetDrawCopies(m_Dev, false));
         const std::vector<D3DCOLOR> shaded = Frame(layers, textures, x, dx, dy, filter);
         ASSERT_EQ(S_OK, PlatformSetDrawCopies(m_Dev, true));
+        // A rectangle gets its picture when drawn a second time.
+        Frame(layers, textures, x, dx, dy, filter);
         const std::vector<D3DCOLOR> copied = Frame(layers, textures, x, dx, dy, filter);
         int beyond = 0, worst = 0;
         for (size_t i = 0; i < shaded.size(); i++)
@@ -150,13 +152,13 @@ TEST_F(CopyDraws, LevelBackgroundsDrawnAsCopiesShowTheShadedPicture) {
             ExpectSameFrame(layers, textures, x, 0, 0, level + " at " + std::to_string(x));
         const Counts scrolled = Copies();
         // Only the sky is opaque; scrolled by whole pixels it is one picture,
-        // made once and copied twice a frame.
-        EXPECT_EQ(scrolled.copied - before.copied, 8u * 2) << level;
+        // made at its second frame and then copied twice a frame.
+        EXPECT_EQ(scrolled.copied - before.copied, (8u * 2 - 1) * 2) << level;
         EXPECT_EQ(scrolled.made - before.made, 1u) << level;
         // Shaken by whole pixels it is still a copy; by a fraction, shaded.
         ExpectSameFrame(layers, textures, -424.0f, 3, -2, level + ", shaken by whole pixels");
         ExpectSameFrame(layers, textures, -424.0f, 0.37f, -0.61f, level + ", shaken by a fraction");
-        EXPECT_EQ(Copies().copied - scrolled.copied, 2u) << level;
+        EXPECT_EQ(Copies().copied - scrolled.copied, 2u * 2) << level;
         EXPECT_EQ(Copies().made, scrolled.made) << level;
         for (IDirect3DTexture9* t : textures) t->Release();
     }
@@ -173,7 +175,7 @@ TEST_F(CopyDraws, IntoATextureTargetTheCopiesShowTheShadedPicture) {
     std::vector<IDirect3DTexture9*> textures = {Load(layers[0].picture)};
     const Counts before = Copies();
     for (float x : {0.0f, -424.0f, 250.0f}) ExpectSameFrame(layers, textures, x, 0, 0, "at " + std::to_string(x));
-    EXPECT_EQ(Copies().copied - before.copied, 6u);
+    EXPECT_EQ(Copies().copied - before.copied, (3u * 2 - 1) * 2);
     textures[0]->Release();
     surface->Release();
     target->Release();
