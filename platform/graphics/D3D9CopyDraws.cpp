@@ -3,7 +3,7 @@
 // The software rasterizer shades every pixel of a textured rectangle at
 // every draw, filtering four texels for each, even where the rectangle is
 // the same picture frame after frame at another whole-pixel position (a
-// level's sky, scrolled by whole pixels; a screen's background). Such a
+// level's sky, scrolled by whole pixels). Such a
 // rectangle, written without blending (or with a blend that keeps every
 // source pixel), opaque white, upright, with its edges on the half-pixel
 // lines the engine puts them on, is a pure function of its size and
@@ -13,7 +13,8 @@
 // pixel without filtering: on a level's sky about 1.1 ms a frame against
 // 1.5 shaded). A picture is kept while its source
 // texture's pixels, its size, coordinates and the states that shade it
-// stay the same, and given up when no draw has wanted it for a while.
+// stay the same, and given up when no draw has wanted it for a while; it
+// is made only for a rectangle drawn again, elsewhere, in a later scene.
 // A rectangle at a fractional offset (a shaken screen) is shaded as drawn.
 #include <algorithm>
 #include <cmath>
@@ -86,28 +87,32 @@ const CopyPicture* GLDevice::FindCopyPicture(const CopyRect& r) {
     key.textureFactor = m_RS[D3DRS_TEXTUREFACTOR];
     for (CopyPicture& p : m_CopyPictures) {
         if (std::memcmp(&p.key, &key, sizeof key) != 0) continue;
-        // Drawn in an earlier scene too: worth a picture now.
-        const bool again = p.lastScene != m_Scenes;
+        // Drawn in an earlier scene and moved since: worth a picture now.
+        const bool again = p.lastScene != m_Scenes && (p.lastX != r.x0 || p.lastY != r.y0);
         p.lastScene = m_Scenes;
+        p.lastX = r.x0, p.lastY = r.y0;
         if (p.texture || !again) return p.texture ? &p : nullptr;
         if (MakeCopyPicture(p, r)) return &p;
         DropCopyPicture(p);
         return nullptr;
     }
     if (m_CopyPictures.size() >= kMaxCopyPictures) {
-        auto oldest = std::min_element(m_CopyPictures.begin(), m_CopyPictures.end(),
-                                       [](const CopyPicture& a, const CopyPicture& b) { return a.lastScene < b.lastScene; });
+        auto oldest =
+            std::min_element(m_CopyPictures.begin(), m_CopyPictures.end(),
+                             [](const CopyPicture& a, const CopyPicture& b) { return a.lastScene < b.lastScene; });
         // Never one this draw holds already.
         if (oldest->lastScene == m_Scenes) return nullptr;
         DropCopyPicture(*oldest);
         m_CopyPictures.erase(oldest);
     }
-    // A rectangle drawn once (a fade's single frame, a screen shown for a
-    // moment) would cost its picture and more: the first sighting is only
-    // noted, and shaded as drawn.
+    // A rectangle drawn once (a fade's single frame) would cost its picture
+    // and more, and one that stays where it is (a screen's background) saves
+    // too little for the memory its picture holds: the first sighting is
+    // only noted, and shaded as drawn, until it is drawn elsewhere.
     CopyPicture& p = m_CopyPictures.emplace_back();
     p.key = key;
     p.lastScene = m_Scenes;
+    p.lastX = r.x0, p.lastY = r.y0;
     return nullptr;
 }
 

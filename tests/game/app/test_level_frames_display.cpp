@@ -59,7 +59,7 @@ void Play(int level, bool copies, Played& out) {
     out.copied -= before;
 }
 
-TEST(LevelFrames, TheSkyCopiedAndShadedGivesTheSameLevelFrames) {
+TEST(LevelSkyFrames, CopiedAndShadedTheSkyGivesTheSameLevelFrames) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     for (int level : {0, 6}) {
         Played shaded, copied;

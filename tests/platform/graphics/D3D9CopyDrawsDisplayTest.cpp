@@ -55,10 +55,12 @@ protected:
     // the level screen draws them: one indexed draw through the window
     // effect's stages (texture times diffuse, blended by source alpha,
     // linear, clamped).
-    void DrawLayer(const Layer& l, IDirect3DTexture9* texture, float x, float dx, float dy, DWORD filter) {
+    void DrawLayer(const Layer& l, IDirect3DTexture9* texture, float x, float dx, float dy, DWORD filter,
+                   int tiles = 2) {
         std::vector<Vertex> v;
         std::vector<WORD> indices;
         for (float at : {x, x + 1023}) {
+            if (tiles-- == 0) break;
             const float left = at + dx - 0.5f, right = left + (float)l.width - 1, top = l.y + dy - 0.5f,
                         bottom = top + (float)l.height - 1;
             const float u = (float)l.width / l.texWidth, vv = (float)l.height / l.texHeight;
@@ -76,27 +78,13 @@ protected:
         ASSERT_EQ(S_OK, m_IB->Lock(0, 0, &p, D3DLOCK_DISCARD));
         std::memcpy(p, indices.data(), indices.size() * 2);
         m_IB->Unlock();
-        m_Dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        m_Dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-        m_Dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-        m_Dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        m_Dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        m_Dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        m_Dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        m_Dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-        m_Dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-        m_Dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-        m_Dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-        m_Dev->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
-        m_Dev->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
-        m_Dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
-        m_Dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-        m_Dev->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+        SetWindowStages(m_Dev, filter);
         m_Dev->SetTexture(0, texture);
         m_Dev->SetFVF(0x144);
         m_Dev->SetStreamSource(0, m_VB, 0, sizeof(Vertex));
         m_Dev->SetIndices(m_IB);
-        ASSERT_EQ(S_OK, m_Dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, (UINT)v.size(), 0, 4));
+        ASSERT_EQ(S_OK, m_Dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, (UINT)v.size(), 0,
+                                                    (UINT)indices.size() / 3));
     }
     // A frame of the layers at scroll position x, read back.
     std::vector<D3DCOLOR> Frame(const std::vector<Layer>& layers, const std::vector<IDirect3DTexture9*>& textures,
@@ -200,6 +188,20 @@ TEST_F(CopyDraws, APictureIsMadeAgainWhenItsPixelsOrSamplerChange) {
     EXPECT_NE(first, Frame({layer}, textures, -100, 0, 0));
     ExpectSameFrame({layer}, textures, -100, 0, 0, "point sampled", D3DTEXF_POINT);
     EXPECT_EQ(Copies().made - before.made, 2u);
+    texture->Release();
+}
+
+TEST_F(CopyDraws, ARectangleThatStaysWhereItIsIsShadedAsDrawn) {
+    IDirect3DTexture9* texture = Solid(0xFF204080, 1024, 512);
+    const Layer still{"", 0, 640, 480, 1024, 512};
+    const Counts before = Copies();
+    for (int frame = 0; frame < 3; frame++) {
+        EXPECT_EQ(S_OK, m_Dev->BeginScene());
+        DrawLayer(still, texture, 0, 0, 0, D3DTEXF_LINEAR, 1);
+        EXPECT_EQ(S_OK, m_Dev->EndScene());
+    }
+    EXPECT_EQ(Copies().copied, before.copied);
+    EXPECT_EQ(Copies().made, before.made);
     texture->Release();
 }
 
