@@ -516,6 +516,11 @@ bool PlatformIsOpenGLDevice(IDirect3DDevice9* device);
 // While on, every Present also keeps a copy of what it put into the window
 // for PlatformReadWindow.
 HRESULT PlatformSetWindowCapture(IDirect3DDevice9* device, bool capture);
+// Whether opaque rectangles that are copies of a picture resampled once
+// are drawn as copies (on by default); off, every draw is shaded. For tests.
+HRESULT PlatformSetDrawCopies(IDirect3DDevice9* device, bool on);
+// Rectangles drawn as copies so far, and the pictures made for them.
+HRESULT PlatformGetDrawCopies(IDirect3DDevice9* device, unsigned* copied, unsigned* made);
 // Reads what the last Present put into the window (the drawable's pixels,
 // row 0 at the top), as ARGB words; also reports the drawable's size.
 HRESULT PlatformReadWindow(IDirect3DDevice9* device, int x, int y, int width, int height,

@@ -50,7 +50,7 @@ namespace {
 // Where an argument is the texture's alpha as it is.
 bool IsTexture(DWORD arg) { return arg == D3DTA_TEXTURE; }
 
-constexpr size_t kStride = 28;  // position and rhw, colour, one coordinate pair
+constexpr size_t kStride = kScreenVertexStride;
 
 // One edge of the rectangle's grid: a screen coordinate and its texture
 // coordinate.
@@ -90,44 +90,6 @@ bool SamplerReadsCellsAsFound(const DWORD* ss, int levels) {
     if (levels > 1 && ss[D3DSAMP_MIPFILTER] != D3DTEXF_NONE) return false;
     if (ss[D3DSAMP_MINFILTER] > D3DTEXF_LINEAR || ss[D3DSAMP_MAGFILTER] > D3DTEXF_LINEAR) return false;
     return ss[D3DSAMP_ADDRESSU] == D3DTADDRESS_CLAMP && ss[D3DSAMP_ADDRESSV] == D3DTADDRESS_CLAMP;
-}
-
-// One quad of the draw as an upright screen rectangle: its edges, the
-// texture coordinates at them, and the winding of its triangles.
-struct ScreenRect {
-    float x0, x1, y0, y1;  // left, right, top, bottom
-    float u0, u1, v0, v1;  // at x0, x1 and y0, y1
-    bool turn;             // the triangles' winding (both the same)
-};
-
-// Whether six vertices (two triangles) are an upright rectangle over four
-// corners with one z, w and colour, whose texture coordinates follow the
-// axes; its shape in r.
-bool ReadUprightRect(const uint8_t* const corner[6], ScreenRect& r) {
-    float x[6], y[6], u[6], v[6];
-    for (int i = 0; i < 6; i++) {
-        std::memcpy(&x[i], corner[i], 4);
-        std::memcpy(&y[i], corner[i] + 4, 4);
-        std::memcpy(&u[i], corner[i] + 20, 4);
-        std::memcpy(&v[i], corner[i] + 24, 4);
-    }
-    r.x0 = *std::min_element(x, x + 6), r.x1 = *std::max_element(x, x + 6);
-    r.y0 = *std::min_element(y, y + 6), r.y1 = *std::max_element(y, y + 6);
-    if (!(r.x0 < r.x1 && r.y0 < r.y1)) return false;
-    r.u0 = r.u1 = r.v0 = r.v1 = 0;
-    for (int i = 0; i < 6; i++) {
-        const bool onCorner = (x[i] == r.x0 || x[i] == r.x1) && (y[i] == r.y0 || y[i] == r.y1);
-        if (!onCorner || std::memcmp(corner[i] + 8, corner[0] + 8, 12) != 0) return false;  // z, rhw, colour
-        (x[i] == r.x0 ? r.u0 : r.u1) = u[i];
-        (y[i] == r.y0 ? r.v0 : r.v1) = v[i];
-    }
-    for (int i = 0; i < 6; i++)
-        if (u[i] != (x[i] == r.x0 ? r.u0 : r.u1) || v[i] != (y[i] == r.y0 ? r.v0 : r.v1)) return false;
-    const float turn0 = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
-    const float turn1 = (x[4] - x[3]) * (y[5] - y[3]) - (y[4] - y[3]) * (x[5] - x[3]);
-    if (turn0 == 0.0f || (turn0 > 0) != (turn1 > 0)) return false;
-    r.turn = turn0 > 0;
-    return true;
 }
 
 // Appends a copy of the model vertex moved to (x, y) with its coordinates.
@@ -201,6 +163,33 @@ size_t AppendCellRuns(const Level& level, const CellSpan& s, bool turn, const ui
 }
 
 }  // namespace
+
+bool ReadUprightRect(const uint8_t* const corner[6], ScreenRect& r) {
+    float x[6], y[6], u[6], v[6];
+    for (int i = 0; i < 6; i++) {
+        std::memcpy(&x[i], corner[i], 4);
+        std::memcpy(&y[i], corner[i] + 4, 4);
+        std::memcpy(&u[i], corner[i] + 20, 4);
+        std::memcpy(&v[i], corner[i] + 24, 4);
+    }
+    r.x0 = *std::min_element(x, x + 6), r.x1 = *std::max_element(x, x + 6);
+    r.y0 = *std::min_element(y, y + 6), r.y1 = *std::max_element(y, y + 6);
+    if (!(r.x0 < r.x1 && r.y0 < r.y1)) return false;
+    r.u0 = r.u1 = r.v0 = r.v1 = 0;
+    for (int i = 0; i < 6; i++) {
+        const bool onCorner = (x[i] == r.x0 || x[i] == r.x1) && (y[i] == r.y0 || y[i] == r.y1);
+        if (!onCorner || std::memcmp(corner[i] + 8, corner[0] + 8, 12) != 0) return false;  // z, rhw, colour
+        (x[i] == r.x0 ? r.u0 : r.u1) = u[i];
+        (y[i] == r.y0 ? r.v0 : r.v1) = v[i];
+    }
+    for (int i = 0; i < 6; i++)
+        if (u[i] != (x[i] == r.x0 ? r.u0 : r.u1) || v[i] != (y[i] == r.y0 ? r.v0 : r.v1)) return false;
+    const float turn0 = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+    const float turn1 = (x[4] - x[3]) * (y[5] - y[3]) - (y[4] - y[3]) * (x[5] - x[3]);
+    if (turn0 == 0.0f || (turn0 > 0) != (turn1 > 0)) return false;
+    r.turn = turn0 > 0;
+    return true;
+}
 
 bool GLDevice::ClearTexelsDrawNothing() const {
     if (!m_RS[D3DRS_ALPHABLENDENABLE] || m_RS[D3DRS_SRCBLEND] != D3DBLEND_SRCALPHA ||

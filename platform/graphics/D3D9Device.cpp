@@ -261,6 +261,9 @@ GLDevice::~GLDevice() {
         for (auto& f : m_FixedPixelShaders)
             if (f.second) glDeleteShader(f.second);
         if (m_FBO) glDeleteFramebuffers(1, &m_FBO);
+        if (m_CopyFBO) glDeleteFramebuffers(1, &m_CopyFBO);
+        for (CopyPicture& p : m_CopyPictures)
+            if (p.texture) glDeleteTextures(1, &p.texture);
         if (m_VAO) glDeleteVertexArrays(1, &m_VAO);
         if (m_UPBuffer) glDeleteBuffers(1, &m_UPBuffer);
         glDeleteSamplers(D3D_MAX_STAGES, m_Samplers);
@@ -403,6 +406,21 @@ HRESULT PlatformSetWindowCapture(IDirect3DDevice9* device, bool capture) {
     GLDevice* d = dynamic_cast<GLDevice*>(device);
     if (!d) return E_FAIL;
     d->SetCapture(capture);
+    return S_OK;
+}
+
+HRESULT PlatformSetDrawCopies(IDirect3DDevice9* device, bool on) {
+    GLDevice* d = dynamic_cast<GLDevice*>(device);
+    if (!d) return E_FAIL;
+    d->SetDrawCopies(on);
+    return S_OK;
+}
+
+HRESULT PlatformGetDrawCopies(IDirect3DDevice9* device, unsigned* copied, unsigned* made) {
+    GLDevice* d = dynamic_cast<GLDevice*>(device);
+    if (!d || !copied || !made) return E_FAIL;
+    *copied = d->CopiedRects();
+    *made = d->CopyPicturesMade();
     return S_OK;
 }
 

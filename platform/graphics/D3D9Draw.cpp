@@ -293,7 +293,9 @@ HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UI
     long long lastVertex = (long long)baseVertex + minIndex + numVertices;
     if (indexEnd > m_Indices->Size() || baseVertex < 0 || lastVertex < 0) return D3DERR_INVALIDCALL;
     MakeCurrent();
-    if (mode == GL_TRIANGLES && DrawWithoutClearCells(baseVertex, offset, n, wide)) return S_OK;
+    if (mode == GL_TRIANGLES &&
+        (DrawAsCopies(baseVertex, offset, n, wide) || DrawWithoutClearCells(baseVertex, offset, n, wide)))
+        return S_OK;
     m_Stream->Sync(GL_ARRAY_BUFFER, m_StreamOffset + (size_t)lastVertex * m_StreamStride);
     if (!PrepareDraw(m_Stream->id, m_StreamOffset, m_StreamStride, IndexedSpan(baseVertex, offset, n, wide)))
         return D3DERR_INVALIDCALL;

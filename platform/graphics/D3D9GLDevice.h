@@ -6,6 +6,7 @@
 // in D3D9Device.cpp. Internal to the platform layer.
 #pragma once
 #include <cstring>
+#include <list>
 #include <map>
 #include <utility>
 #include <vector>
@@ -28,6 +29,50 @@ inline size_t ReadIndex(const uint8_t* indices, size_t i, bool wide) {
     std::memcpy(&x, indices + i * 2, 2);
     return x;
 }
+
+// Pre-transformed vertices of position and rhw, colour, one coordinate pair.
+constexpr size_t kScreenVertexStride = 28;
+
+// One quad of a draw as an upright screen rectangle: its edges, the
+// texture coordinates at them, and the winding of its triangles.
+struct ScreenRect {
+    float x0, x1, y0, y1;  // left, right, top, bottom
+    float u0, u1, v0, v1;  // at x0, x1 and y0, y1
+    bool turn;             // the triangles' winding (both the same)
+};
+
+// Whether six pre-transformed vertices (two triangles) are an upright
+// rectangle over four corners with one z, w and colour, whose texture
+// coordinates follow the axes; its shape in r (D3D9ClearCells.cpp).
+bool ReadUprightRect(const uint8_t* const corner[6], ScreenRect& r);
+
+// A picture an opaque rectangle resampled once into a texture of the size
+// it covers, so that drawing it again is a copy (D3D9CopyDraws.cpp).
+struct CopyPicture {
+    // What the picture was made from: the source texture's upload, the
+    // rectangle's size and texture coordinates, and the sampler and stage
+    // states that shaded it.
+    struct Key {
+        uint64_t upload;
+        int width, height;
+        float u[2], v[2];
+        DWORD sampler[D3D_SAMP_COUNT];
+        DWORD stages[2][D3D_TSS_COUNT];
+        DWORD textureFactor;
+    } key;
+    GLuint texture = 0;  // 0 while only noted
+    unsigned lastScene = 0;
+    // Where the rectangle was last drawn (its top left pixel).
+    int lastX = 0, lastY = 0;
+};
+
+// A rectangle of a draw taken as a copy: its shape, the pixels it covers,
+// [x0, x1) x [y0, y1), and its six corners in the draw's order.
+struct CopyRect {
+    ScreenRect shape;
+    int x0, x1, y0, y1;
+    const uint8_t* corner[6];
+};
 
 class GLDevice final : public RefCounted<IDirect3DDevice9> {
 public:
@@ -122,6 +167,7 @@ public:
         m_InScene = false;
         m_Scenes++;
         GiveUpIdlePictures();
+        ForgetIdleCopyPictures();
         return S_OK;
     }
     HRESULT Present(const RECT* src, const RECT* dst, HWND override_, const RGNDATA* dirty) override;
@@ -331,6 +377,11 @@ public:
     HRESULT ReadTarget(int x, int y, int w, int h, D3DCOLOR* out);
     HRESULT ReadWindow(int x, int y, int w, int h, D3DCOLOR* out, int* dw, int* dh);
     void SetCapture(bool on) { m_Capture = on; }
+    // Whether opaque rectangles may be drawn as copies (off: always shaded).
+    void SetDrawCopies(bool on) { m_DrawCopies = on; }
+    // Rectangles drawn as copies so far, and pictures made for them.
+    unsigned CopiedRects() const { return m_CopiedRects; }
+    unsigned CopyPicturesMade() const { return m_CopyPicturesMade; }
 
 private:
     struct LightSlot {
@@ -392,6 +443,21 @@ private:
     // of their texture's clear cells; false (nothing drawn) when the draw
     // does not qualify or nothing would be left out.
     bool DrawWithoutClearCells(INT baseVertex, size_t indexOffset, GLsizei count, bool wide);
+    // Draws an indexed triangle list of opaque screen rectangles, each a
+    // copy of a picture resampled once (D3D9CopyDraws.cpp); false (nothing
+    // drawn) when the draw does not qualify.
+    bool DrawAsCopies(INT baseVertex, size_t indexOffset, GLsizei count, bool wide);
+    // Whether the state makes every pixel of an upright rectangle a pure
+    // function of its texture coordinate, written as it is.
+    bool StateDrawsCopies() const;
+    // The picture for a rectangle, made when none is kept for its key.
+    // Null while there is none: the rectangle was not drawn in an earlier
+    // scene, or the state cannot shade it.
+    const CopyPicture* FindCopyPicture(const CopyRect& r);
+    // Deletes a picture's texture (none: a rectangle only noted).
+    void DropCopyPicture(CopyPicture& p);
+    bool MakeCopyPicture(CopyPicture& p, const CopyRect& r);
+    void ForgetIdleCopyPictures();
     // The vertices an indexed draw's indices reach (none when out of range).
     VertexSpan IndexedSpan(INT baseVertex, size_t indexOffset, GLsizei count, bool wide) const;
     static GLenum PrimitiveMode(D3DPRIMITIVETYPE type, UINT count, GLsizei& vertices);
@@ -545,6 +611,12 @@ private:
     std::map<std::pair<GLuint, GLuint>, Program> m_Programs;
 
     bool m_Capture = false;
+    bool m_DrawCopies = true;
+    // A list: a draw holds pictures of several rectangles while it finds
+    // the next one's.
+    std::list<CopyPicture> m_CopyPictures;
+    GLuint m_CopyFBO = 0;
+    unsigned m_CopiedRects = 0, m_CopyPicturesMade = 0;
     std::vector<D3DCOLOR> m_WindowPixels;
     int m_WindowW = 0, m_WindowH = 0;
     int m_DrawableW = 0, m_DrawableH = 0;

@@ -222,7 +222,13 @@ bool AllOpaque(D3DFORMAT format, const uint8_t* p, size_t pixels) {
 
 }  // namespace
 
+namespace {
+// Uploads of texture levels so far (GLTextureBase::upload).
+uint64_t g_TextureUploads = 0;
+}  // namespace
+
 void GLTextureBase::UploadLevel(GLenum image, UINT level, Level& l) {
+    upload = ++g_TextureUploads;
     user.ctx->Use();
     GLFormat gl;
     FormatToGL(format, gl);

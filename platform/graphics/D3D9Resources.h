@@ -90,6 +90,10 @@ public:
     // Every level uploaded and opaque, or a format without alpha: the
     // texture samples with alpha 1 everywhere.
     bool opaque = false;
+    // Which upload of any texture was this one's last (numbered across all
+    // textures from 1; 0 before the first): a picture made from its pixels
+    // is current while this stays the same.
+    uint64_t upload = 0;
 };
 
 class GLSurface;

@@ -27,6 +27,10 @@ qm_add_test(D3D9CheapPathsDisplayTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/D3D9CheapPathsDisplayTest.cpp
   LIBS qm_platform
   LABELS display)
+qm_add_test(D3D9CopyDrawsDisplayTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/D3D9CopyDrawsDisplayTest.cpp
+  LIBS qm_platform
+  LABELS display)
 # What a level's background layers cost the device (a timing, not a test).
 if(QM_BENCH)
   add_executable(bench_layers ${CMAKE_CURRENT_LIST_DIR}/bench_layers.cpp)

@@ -36,6 +36,27 @@ technique T { pass P {
 } }
 )";
 
+// The window effect's stage states set directly: texture times diffuse,
+// blended by source alpha, both filters `filter`, clamped, no culling.
+inline void SetWindowStages(IDirect3DDevice9* dev, DWORD filter) {
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    for (DWORD op : {D3DTSS_COLOROP, D3DTSS_ALPHAOP})
+        dev->SetTextureStageState(0, (D3DTEXTURESTAGESTATETYPE)op, D3DTOP_MODULATE);
+    for (DWORD arg : {D3DTSS_COLORARG1, D3DTSS_ALPHAARG1})
+        dev->SetTextureStageState(0, (D3DTEXTURESTAGESTATETYPE)arg, D3DTA_TEXTURE);
+    for (DWORD arg : {D3DTSS_COLORARG2, D3DTSS_ALPHAARG2})
+        dev->SetTextureStageState(0, (D3DTEXTURESTAGESTATETYPE)arg, D3DTA_DIFFUSE);
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    dev->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+    dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    dev->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+}
+
 class D3D9Display : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -11,7 +11,9 @@
 // over the rounds of the CPU of all threads (the GL driver's rasterizer
 // threads too) per frame, less that of an empty frame. The
 // variants that change the picture (no filtering, no blending) are there
-// to say where the time goes, not as ways to draw. A timing, never a test.
+// to say where the time goes, not as ways to draw; the sky shaded at every
+// draw is the opaque sky as drawn before it became a copy of its picture.
+// A timing, never a test.
 #include <time.h>
 
 #include <algorithm>
@@ -81,6 +83,7 @@ struct Variant {
     bool blend, indexed;
     DWORD colour = 0xFFFFFFFF;
     bool ownShader = false;  // a pixel shader that only samples the texture
+    bool shaded = false;     // opaque rectangles shaded at every draw, not copied
 };
 
 // An effect whose pixel shader is the texture alone (no stage states).
@@ -121,7 +124,8 @@ const Layer kLayers[] = {{"back_far0.png", 0, 1024, 480, 1024, 512, -424},
 
 const Variant kVariants[] = {
     {"clear and present only", -1, D3DTEXF_LINEAR, true, true},
-    {"sky, as drawn", 0, D3DTEXF_LINEAR, true, true},
+    {"sky, as drawn (a copy of its picture)", 0, D3DTEXF_LINEAR, true, true},
+    {"sky, shaded at every draw", 0, D3DTEXF_LINEAR, true, true, 0xFFFFFFFF, false, true},
     {"sky, point sampled", 0, D3DTEXF_POINT, true, true},
     {"sky, with a colour term (vertices not white)", 0, D3DTEXF_LINEAR, true, true, 0xFFFFFFFE},
     {"sky, an effect's shader of the texture alone", 0, D3DTEXF_LINEAR, true, true, 0xFFFFFFFF, true},
@@ -174,6 +178,7 @@ double TimeVariant(IDirect3DDevice9* dev, const Variant& v, IDirect3DTexture9* c
     dev->SetSamplerState(0, D3DSAMP_MINFILTER, v.filter);
     dev->SetSamplerState(0, D3DSAMP_MAGFILTER, v.filter);
     dev->SetRenderState(D3DRS_ALPHABLENDENABLE, v.blend);
+    PlatformSetDrawCopies(dev, !v.shaded);
     ID3DXEffect* fx = v.ownShader ? BeginTextureOnly(dev, textures[v.layer]) : nullptr;
     if (v.ownShader && !fx) return -1.0;
     double start = 0;
@@ -234,6 +239,9 @@ int main(int argc, char** argv) {
         std::printf("%-52s %6.3f ms CPU per frame%s\n", kVariants[k].what, k == 0 ? perFrame : perFrame - empty,
                     k == 0 ? "" : " beyond the empty frame");
     }
+    unsigned copied = 0, made = 0;
+    PlatformGetDrawCopies(dev, &copied, &made);
+    std::printf("rectangles drawn as copies %u, pictures made for them %u\n", copied, made);
     for (IDirect3DTexture9* t : textures) t->Release();
     vb->Release();
     ib->Release();

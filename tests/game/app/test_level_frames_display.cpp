@@ -1,0 +1,84 @@
+// Levels 1 and 7 played twice on the real window with the same seed and
+// frame time, once with the opaque sky drawn as a copy of its picture and
+// once shaded at every draw: the frames read back at the same moments (the
+// sky at several scroll positions, and shaken by a fraction of a pixel)
+// are the same within 1/255 in every channel of every pixel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/core/KConfig.h"
+#include "engine/core/KFrameClock.h"
+#include "engine/graphics/KGraphics.h"
+#include "game/play/KWorld.h"
+#include "platform/graphics/D3D9.h"
+#include "tests/TestDir.h"
+#include "tests/support/GameRun.h"
+
+namespace {
+
+// Frames read back from a run of a level, and its rectangles drawn as copies.
+struct Played {
+    std::vector<std::vector<D3DCOLOR>> frames;
+    unsigned copied = 0;
+};
+
+// Plays 200 frames of the level (4 s of game time), reading every 40th
+// back; the screen shakes from frame 150 on. The shake's phase follows the
+// game's total time, which the way into the level leaves different from
+// run to run: it is set the same in both.
+void Play(int level, bool copies, Played& out) {
+    GameRun run(TestDirPath() / (copies ? "copies" : "shaded"), {}, true);
+    ASSERT_TRUE(run.IsStarted());
+    run.SetPilot(CKPilot::kInvulnerable);
+    ASSERT_TRUE(run.StartNewGame(7, level));
+    IDirect3DDevice9* device = g_Graphics.GetDevice();
+    ASSERT_EQ(S_OK, PlatformSetDrawCopies(device, copies));
+    unsigned before = 0, made = 0;
+    ASSERT_EQ(S_OK, PlatformGetDrawCopies(device, &before, &made));
+    for (int frame = 1; frame <= 200; ++frame) {
+        if (frame == 150) {
+            g_ShakeAmount = 1.0f;
+            g_TotalTime = 100.0f;
+        }
+        const bool read = frame % 40 == 0;
+        if (read) PlatformSetWindowCapture(device, true);
+        run.Frame();
+        if (!read) continue;
+        const int w = g_Config.ScreenWidth, h = g_Config.ScreenHeight;
+        std::vector<D3DCOLOR> pixels(static_cast<size_t>(w) * h);
+        int dw = 0, dh = 0;
+        ASSERT_EQ(S_OK, PlatformReadWindow(device, 0, 0, w, h, pixels.data(), &dw, &dh));
+        out.frames.push_back(std::move(pixels));
+        PlatformSetWindowCapture(device, false);
+    }
+    ASSERT_EQ(S_OK, PlatformGetDrawCopies(device, &out.copied, &made));
+    out.copied -= before;
+}
+
+TEST(LevelSkyFrames, CopiedAndShadedTheSkyGivesTheSameLevelFrames) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    for (int level : {0, 6}) {
+        Played shaded, copied;
+        ASSERT_NO_FATAL_FAILURE(Play(level, false, shaded));
+        ASSERT_NO_FATAL_FAILURE(Play(level, true, copied));
+        EXPECT_EQ(shaded.copied, 0u);
+        EXPECT_GT(copied.copied, 100u) << "level " << level + 1;
+        ASSERT_EQ(shaded.frames.size(), copied.frames.size());
+        for (size_t f = 0; f < shaded.frames.size(); ++f) {
+            int beyond = 0, worst = 0;
+            for (size_t i = 0; i < shaded.frames[f].size(); ++i)
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const int a = (shaded.frames[f][i] >> shift) & 0xFF, b = (copied.frames[f][i] >> shift) & 0xFF;
+                    worst = std::max(worst, std::abs(a - b));
+                    beyond += std::abs(a - b) > 1;
+                }
+            EXPECT_EQ(beyond, 0) << "level " << level + 1 << ", frame " << (f + 1) * 40 << ": worst " << worst;
+        }
+    }
+}
+
+}  // namespace
