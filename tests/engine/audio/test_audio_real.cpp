@@ -195,20 +195,29 @@ void SaveBlip() {
     WaveBuilder::Save("Data/Sounds/blip.wav", WaveBuilder().Format(1, 1, 22050, 8).Chunk("data", samples).Build());
 }
 
+// Starts the audio with the sound volume at full and loads blip.wav; null
+// (with the failure reported) when either fails.
+CKSound* LoadBlipAtFullVolume(CKAudio& audio) {
+    g_Config = kDefaultConfig;
+    EXPECT_EQ(audio.Init(nullptr), S_OK);
+    CKSound* sound = audio.LoadSound("blip.wav", FALSE, false);
+    EXPECT_TRUE(sound && !sound->IsSilent());
+    if (!sound || sound->IsSilent()) return nullptr;
+    g_Config.SoundVolume = 1.0f;
+    audio.SetSoundVolume();
+    return sound;
+}
+
 TEST(RealSound, SoundPlaysAndEnds) {
     EnterTestDir();
     ResetLog();
     SaveBlip();
-    g_Config = kDefaultConfig;
     MixedOutput mix;
     ASSERT_TRUE(mix.IsOpen());
     {
         CKAudio audio;
-        ASSERT_EQ(audio.Init(nullptr), S_OK);
-        CKSound* sound = audio.LoadSound("blip.wav", FALSE, false);
-        ASSERT_FALSE(sound->IsSilent());
-        g_Config.SoundVolume = 1.0f;
-        audio.SetSoundVolume();
+        CKSound* sound = LoadBlipAtFullVolume(audio);
+        ASSERT_TRUE(sound);
         mix.Mix(0.2);
         ASSERT_EQ(sound->Play(0, 0), S_OK);
         EXPECT_TRUE(sound->IsPlaying());
@@ -247,14 +256,10 @@ TEST(RealSound, PlaysThroughTheDevice) {
     UseWaveOutput();
     ResetLog();
     SaveBlip();
-    g_Config = kDefaultConfig;
     {
         CKAudio audio;
-        ASSERT_EQ(audio.Init(nullptr), S_OK);
-        CKSound* sound = audio.LoadSound("blip.wav", FALSE, false);
-        ASSERT_FALSE(sound->IsSilent());
-        g_Config.SoundVolume = 1.0f;
-        audio.SetSoundVolume();
+        CKSound* sound = LoadBlipAtFullVolume(audio);
+        ASSERT_TRUE(sound);
         ASSERT_EQ(sound->Play(0, 0), S_OK);
         EXPECT_TRUE(sound->IsPlaying());
         EXPECT_TRUE(WaitUntil([&] { return !sound->IsPlaying(); }));
