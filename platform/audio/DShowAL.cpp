@@ -18,9 +18,17 @@ bool g_UseLoopback = false;
 bool g_Loopback = false;
 // The streams' top-ups, under a lock of their own: a top-up takes its
 // player's lock, and players take g_Mutex while holding theirs.
-std::mutex g_StreamsMutex;
-std::map<int, PlatformALTopUp> g_Streams;
-int g_NextStream = 1;
+struct Streams {
+    std::mutex mutex;
+    std::map<int, PlatformALTopUp> topUps;
+    int next = 1;
+};
+// Never destroyed: players held by globals (the music) leave the list
+// during the program's exit, after this file's globals would have gone.
+Streams& TheStreams() {
+    static Streams* streams = new Streams;
+    return *streams;
+}
 // Sample frames mixed between two top-ups: far less than any stream keeps
 // queued, so that none can run dry within one.
 constexpr int kRenderStep = 256;
@@ -78,15 +86,17 @@ void PlatformALRelease() {
 }
 
 int PlatformALAddStream(PlatformALTopUp topUp) {
-    std::lock_guard<std::mutex> lock(g_StreamsMutex);
-    const int id = g_NextStream++;
-    g_Streams[id] = std::move(topUp);
+    Streams& streams = TheStreams();
+    std::lock_guard<std::mutex> lock(streams.mutex);
+    const int id = streams.next++;
+    streams.topUps[id] = std::move(topUp);
     return id;
 }
 
 void PlatformALRemoveStream(int id) {
-    std::lock_guard<std::mutex> lock(g_StreamsMutex);
-    g_Streams.erase(id);
+    Streams& streams = TheStreams();
+    std::lock_guard<std::mutex> lock(streams.mutex);
+    streams.topUps.erase(id);
 }
 
 void PlatformALUseLoopback(bool loopback) {
@@ -106,8 +116,9 @@ bool PlatformALRender(float* out, int frames) {
     for (int done = 0; done < frames;) {
         const int step = std::min(kRenderStep, frames - done);
         {
-            std::lock_guard<std::mutex> lock(g_StreamsMutex);
-            for (auto& stream : g_Streams) stream.second();
+            Streams& streams = TheStreams();
+            std::lock_guard<std::mutex> lock(streams.mutex);
+            for (auto& topUp : streams.topUps) topUp.second();
         }
         std::lock_guard<std::mutex> lock(g_Mutex);
         if (!g_Loopback) return false;  // closed meanwhile
