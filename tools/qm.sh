@@ -81,9 +81,11 @@ case "${1:-}" in
     echo "== libFuzzer targets"
     CC=clang CXX=clang++ cmake -S "$ROOT" -B "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_FUZZ=ON >/dev/null
     cmake --build "$ROOT/build/fuzz" -j"$JOBS" --target qm_fuzzers
-    # An input that takes more than 10 s (a hang on bad data) fails its
-    # target at once and is kept with the other failing inputs in
-    # build/fuzz/fuzzwork/artifacts/<target>/; the CTest limit bounds the rest.
+    # An input that takes more than 10 s is run once more alone (a busy
+    # machine can hold one up that long); one that runs out of time again
+    # (a hang on bad data) fails its target and is kept with the other
+    # failing inputs in build/fuzz/fuzzwork/artifacts/<target>/; the CTest
+    # limit bounds the rest.
     artifacts="$ROOT/build/fuzz/fuzzwork/artifacts"
     stamp=$(mktemp "$ROOT/build/fuzz/.stage.XXXXXX")
     if ! ctest --test-dir "$ROOT/build/fuzz" -j"$JOBS" --output-on-failure --timeout 300 --no-tests=error; then

@@ -109,8 +109,15 @@ off_t DecodedLength(mpg123_handle* handle, int channels) {
 class MusicGraph final
     : public RefCounted<IGraphBuilder, IMediaControl, IMediaEvent, IMediaPosition, IBasicAudio> {
 public:
-    MusicGraph() { InitMpg123(); }
+    MusicGraph() {
+        InitMpg123();
+        m_Stream = PlatformALAddStream([this] {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (!m_Quit) TopUp();
+        });
+    }
     ~MusicGraph() override {
+        PlatformALRemoveStream(m_Stream);
         Shutdown();
         if (m_Handle) {
             mpg123_close(m_Handle);
@@ -344,67 +351,70 @@ private:
         m_Acquired = false;
     }
 
-    // The graph's own thread: keeps the source's queue full while running,
-    // restarts it after an underrun and reports the end of the stream.
+    // The graph's own thread: tops the stream up every few milliseconds.
     void Feed() {
-        std::vector<short> pcm(kFramesPerBuffer * 2);
         std::unique_lock<std::mutex> lock(m_Mutex);
         while (!m_Quit) {
             m_Wake.wait_for(lock, std::chrono::milliseconds(10));
-            if (m_Quit) break;
-            if (m_State != State_Running || m_Aborted || m_Done) continue;
-            if (!m_Source) {
-                if (PositionFrames() >= m_Length) {
-                    m_BaseFrame = m_Length;
-                    m_Done = true;
-                    PostEvent(EC_COMPLETE);
-                }
-                continue;
-            }
-            ALint processed = 0;
-            alGetSourcei(m_Source, AL_BUFFERS_PROCESSED, &processed);
-            while (processed-- > 0) {
-                ALuint b = 0;
-                alSourceUnqueueBuffers(m_Source, 1, &b);
-                m_Free.push_back(b);
-                if (!m_QueuedFrames.empty()) {
-                    m_BaseFrame += m_QueuedFrames.front();
-                    m_QueuedFrames.pop_front();
-                }
-            }
-            while (!m_Free.empty() && !m_DecoderEnd) {
-                size_t done = 0;
-                int result = mpg123_read(m_Handle, reinterpret_cast<unsigned char*>(pcm.data()),
-                                         kFramesPerBuffer * m_Channels * sizeof(short), &done);
-                if (result == MPG123_NEW_FORMAT) {
-                    long rate = 0;
-                    int channels = 0, encoding = 0;
-                    mpg123_getformat(m_Handle, &rate, &channels, &encoding);
-                    // The decoder converts later frames into the first
-                    // frame's layout; should it ever not, the track ends
-                    // rather than play at the wrong speed.
-                    if (rate != m_Rate || channels != m_Channels) m_DecoderEnd = true;
-                    if (done == 0) continue;
-                } else if (result != MPG123_OK) {
-                    m_DecoderEnd = true;
-                }
-                if (done == 0) break;
-                ALuint b = m_Free.front();
-                m_Free.pop_front();
-                alBufferData(b, m_Channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
-                             (ALsizei)done, (ALsizei)m_Rate);
-                alSourceQueueBuffers(m_Source, 1, &b);
-                m_QueuedFrames.push_back((int64_t)(done / (sizeof(short) * m_Channels)));
-            }
-            ALint state = AL_STOPPED, queued = 0;
-            alGetSourcei(m_Source, AL_SOURCE_STATE, &state);
-            alGetSourcei(m_Source, AL_BUFFERS_QUEUED, &queued);
-            if (state != AL_PLAYING && queued > 0) {
-                alSourcePlay(m_Source);
-            } else if (queued == 0 && m_DecoderEnd) {
+            if (!m_Quit) TopUp();
+        }
+    }
+
+    // Keeps the source's queue full while running, restarts it after an
+    // underrun and reports the end of the stream. Caller holds the mutex.
+    void TopUp() {
+        if (!m_Handle || m_State != State_Running || m_Aborted || m_Done) return;
+        if (!m_Source) {
+            if (PositionFrames() >= m_Length) {
+                m_BaseFrame = m_Length;
                 m_Done = true;
                 PostEvent(EC_COMPLETE);
             }
+            return;
+        }
+        ALint processed = 0;
+        alGetSourcei(m_Source, AL_BUFFERS_PROCESSED, &processed);
+        while (processed-- > 0) {
+            ALuint b = 0;
+            alSourceUnqueueBuffers(m_Source, 1, &b);
+            m_Free.push_back(b);
+            if (!m_QueuedFrames.empty()) {
+                m_BaseFrame += m_QueuedFrames.front();
+                m_QueuedFrames.pop_front();
+            }
+        }
+        while (!m_Free.empty() && !m_DecoderEnd) {
+            size_t done = 0;
+            int result = mpg123_read(m_Handle, reinterpret_cast<unsigned char*>(m_Pcm.data()),
+                                     kFramesPerBuffer * m_Channels * sizeof(short), &done);
+            if (result == MPG123_NEW_FORMAT) {
+                long rate = 0;
+                int channels = 0, encoding = 0;
+                mpg123_getformat(m_Handle, &rate, &channels, &encoding);
+                // The decoder converts later frames into the first
+                // frame's layout; should it ever not, the track ends
+                // rather than play at the wrong speed.
+                if (rate != m_Rate || channels != m_Channels) m_DecoderEnd = true;
+                if (done == 0) continue;
+            } else if (result != MPG123_OK) {
+                m_DecoderEnd = true;
+            }
+            if (done == 0) break;
+            ALuint b = m_Free.front();
+            m_Free.pop_front();
+            alBufferData(b, m_Channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, m_Pcm.data(),
+                         (ALsizei)done, (ALsizei)m_Rate);
+            alSourceQueueBuffers(m_Source, 1, &b);
+            m_QueuedFrames.push_back((int64_t)(done / (sizeof(short) * m_Channels)));
+        }
+        ALint state = AL_STOPPED, queued = 0;
+        alGetSourcei(m_Source, AL_SOURCE_STATE, &state);
+        alGetSourcei(m_Source, AL_BUFFERS_QUEUED, &queued);
+        if (state != AL_PLAYING && queued > 0) {
+            alSourcePlay(m_Source);
+        } else if (queued == 0 && m_DecoderEnd) {
+            m_Done = true;
+            PostEvent(EC_COMPLETE);
         }
     }
 
@@ -431,6 +441,9 @@ private:
     long m_Volume = 0;
     Clock::time_point m_SilentStart = Clock::now();
     std::deque<long> m_Events;
+    // One buffer's worth of decoded samples.
+    std::vector<short> m_Pcm = std::vector<short>(kFramesPerBuffer * 2);
+    int m_Stream = 0;
 };
 
 }  // namespace

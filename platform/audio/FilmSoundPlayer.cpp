@@ -32,10 +32,15 @@ FilmSoundPlayer::FilmSoundPlayer(const FilmDecoderApi& decoder, const std::strin
     m_FramesPerBuffer = (size_t)(m_Track->Rate() / kBuffersPerSecond);
     m_Pcm.resize(m_FramesPerBuffer * (size_t)m_Track->Channels());
     Fill();
+    m_Stream = PlatformALAddStream([this] {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        TopUp();
+    });
     m_Thread = std::thread([this] { Feed(); });
 }
 
 FilmSoundPlayer::~FilmSoundPlayer() {
+    if (m_Stream) PlatformALRemoveStream(m_Stream);
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Quit = true;
@@ -99,24 +104,29 @@ void FilmSoundPlayer::Fill() {
     }
 }
 
-// The player's thread: while running, takes back the buffers played,
-// refills them, and restarts the source should it have run dry.
+// The player's thread: tops the sound up every few milliseconds.
 void FilmSoundPlayer::Feed() {
     std::unique_lock<std::mutex> lock(m_Mutex);
     while (!m_Quit) {
         m_Wake.wait_for(lock, std::chrono::milliseconds(10));
-        if (m_Quit || !m_Running) continue;
-        ALint processed = 0;
-        alGetSourcei(m_Source, AL_BUFFERS_PROCESSED, &processed);
-        while (processed-- > 0) {
-            ALuint b = 0;
-            alSourceUnqueueBuffers(m_Source, 1, &b);
-            if (b) m_Free.push_back(b);
-        }
-        Fill();
-        ALint state = AL_STOPPED, queued = 0;
-        alGetSourcei(m_Source, AL_SOURCE_STATE, &state);
-        alGetSourcei(m_Source, AL_BUFFERS_QUEUED, &queued);
-        if (state != AL_PLAYING && queued > 0) alSourcePlay(m_Source);
+        TopUp();
     }
+}
+
+// While running, takes back the buffers played, refills them, and restarts
+// the source should it have run dry. Caller holds the mutex.
+void FilmSoundPlayer::TopUp() {
+    if (m_Quit || !m_Running) return;
+    ALint processed = 0;
+    alGetSourcei(m_Source, AL_BUFFERS_PROCESSED, &processed);
+    while (processed-- > 0) {
+        ALuint b = 0;
+        alSourceUnqueueBuffers(m_Source, 1, &b);
+        if (b) m_Free.push_back(b);
+    }
+    Fill();
+    ALint state = AL_STOPPED, queued = 0;
+    alGetSourcei(m_Source, AL_SOURCE_STATE, &state);
+    alGetSourcei(m_Source, AL_BUFFERS_QUEUED, &queued);
+    if (state != AL_PLAYING && queued > 0) alSourcePlay(m_Source);
 }

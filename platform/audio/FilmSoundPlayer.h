@@ -39,6 +39,7 @@ public:
 private:
     void Fill();
     void Feed();
+    void TopUp();
 
     std::unique_ptr<FilmSound> m_Track;
     bool m_Acquired = false;
@@ -53,4 +54,6 @@ private:
     std::mutex m_Mutex;
     std::condition_variable m_Wake;
     std::thread m_Thread;
+    // The top-up named to the shared output (0 without a source).
+    int m_Stream = 0;
 };

@@ -139,14 +139,14 @@ constexpr Uint64 kLeftBehindSweepMs = 250;
 
 void GLDevice::ArmIdleSweeps() {
     m_IdleSweepsLeft = kIdleSweeps;
-    m_IdleSweepTicks = m_LeftBehindSweepTicks = SDL_GetTicks64();
+    m_IdleSweepTicks = m_LeftBehindSweepTicks = PlatformMilliseconds();
     m_IdleSweepScene = m_LeftBehindSweepScene = m_Scenes;
     for (GLTexture* t : m_Ctx->sourced) t->leftBehind = t->lastSetScene != 0 && t->lastSetScene + 1 >= m_Scenes;
 }
 
 void GLDevice::GiveUpIdlePictures() {
     if (m_IdleSweepsLeft == 0) return;
-    const Uint64 now = SDL_GetTicks64();
+    const Uint64 now = PlatformMilliseconds();
     if (now - m_LeftBehindSweepTicks >= kLeftBehindSweepMs) {
         const unsigned since = m_LeftBehindSweepScene;
         m_LeftBehindSweepTicks = now;

@@ -706,12 +706,13 @@ std::atomic<float> g_PointerScale{1.0f};
 void PlatformSetPointerScale(float scale) { g_PointerScale = scale > 0.0f ? scale : 1.0f; }
 float PlatformGetPointerScale() { return g_PointerScale; }
 
-DWORD timeGetTime() {
-    if (g_TestClock) return static_cast<DWORD>(g_TestClock() / 1000);
+uint64_t PlatformMilliseconds() {
+    if (g_TestClock) return g_TestClock() / 1000;
     const auto elapsed = std::chrono::steady_clock::now() - g_ClockStart;
-    return static_cast<DWORD>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
+
+DWORD timeGetTime() { return static_cast<DWORD>(PlatformMilliseconds()); }
 
 void Sleep(DWORD milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

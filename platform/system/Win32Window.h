@@ -129,6 +129,10 @@ void Sleep(DWORD milliseconds);
 // real clock.
 using PlatformClockFn = uint64_t (*)();
 void PlatformSetClock(PlatformClockFn clock);
+// Milliseconds on the clock behind timeGetTime, in 64 bits so that it never
+// wraps: what the platform layer itself times things by, so that tests
+// that replace the clock move them too.
+uint64_t PlatformMilliseconds();
 
 // COM start-up and shutdown around the run.
 HRESULT CoInitialize(void* reserved);

@@ -187,7 +187,7 @@ TEST_F(EndToEnd, MeasureStartUpAndMenuFrameRate) {
         std::this_thread::sleep_for(8000ms);
         const std::vector<Frame> frames = ReadSwapLog(swapLog);
         Key("Escape");
-        ASSERT_TRUE(game.Wait(10s));
+        ASSERT_TRUE(game.Wait(kLimit));
         ASSERT_GT(frames.size(), 50u);
         const Frame& reference = frames.back();
         double firstMenu = -1.0;

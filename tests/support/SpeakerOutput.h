@@ -1,7 +1,8 @@
-// What OpenAL Soft would send to the speakers, caught in a file: its "wave"
+// What OpenAL Soft would send to the speakers, caught two ways: its "wave"
 // output writes the mix into speakers.wav in the working folder, in real
-// time, so that tests of music, sounds and film sound can measure what is
-// heard.
+// time, for the tests of the wiring to a real device; a loopback output
+// mixes only when asked, so that tests of music, sounds and film sound
+// measure what is heard in the samples mixed, whatever the machine's load.
 #pragma once
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "platform/audio/DShowAL.h"
 
 inline constexpr char kSpeakerOutput[] = "speakers.wav";
 
@@ -61,3 +63,41 @@ inline double Rms(const std::vector<float>& s, size_t from, size_t to) {
     for (size_t i = from; i < to; ++i) sum += (double)s[i] * s[i];
     return std::sqrt(sum / (double)(to - from));
 }
+
+// While one lives, the shared OpenAL output is a loopback device that it
+// holds open, and the sound's time is the number of samples mixed: a test
+// mixes a stretch, acts, and mixes the next. Open the output before the
+// players that use it, so that they share it.
+class MixedOutput {
+public:
+    static constexpr int kRate = kPlatformALLoopbackRate;
+    MixedOutput() {
+        PlatformALUseLoopback(true);
+        m_Open = PlatformALAcquire();
+    }
+    ~MixedOutput() {
+        PlatformALRelease();
+        PlatformALUseLoopback(false);
+    }
+    MixedOutput(const MixedOutput&) = delete;
+    MixedOutput& operator=(const MixedOutput&) = delete;
+
+    // Whether a loopback output could be opened and mixes.
+    bool IsOpen() { return m_Open && PlatformALRender(nullptr, 0); }
+    // Mixes the next `frames` sample frames; keeps their left channel.
+    void MixFrames(size_t frames) {
+        std::vector<float> stereo(frames * 2);
+        PlatformALRender(stereo.data(), (int)frames);
+        for (size_t i = 0; i < frames; ++i) m_Left.push_back(stereo[i * 2]);
+    }
+    // Mixes the next `seconds`, to the nearest sample frame.
+    void Mix(double seconds) { MixFrames((size_t)std::lround(seconds * kRate)); }
+    // Seconds mixed so far: the time the output has played.
+    double Seconds() const { return (double)m_Left.size() / kRate; }
+    // The left channel of everything mixed.
+    const std::vector<float>& Left() const { return m_Left; }
+
+private:
+    bool m_Open = false;
+    std::vector<float> m_Left;
+};

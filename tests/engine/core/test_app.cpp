@@ -88,23 +88,29 @@ TEST_F(AppTest, AnythingPostedToExitEndsEveryLaterFrameEvenOnceExpired) {
     EXPECT_EQ(app.Frame(), E_FAIL);
 }
 
+// The clock the frame reads, moved only by the test.
+uint64_t g_Micros = 0;
+uint64_t TestClock() { return g_Micros; }
+
 TEST_F(AppTest, AZeroTimeScaleStopsTheClock) {
+    g_Micros = 1000000;
+    PlatformSetClock(TestClock);
     CKApp app;
     app.Frame();
     g_TimeScale = 0.0f;
     const float total = g_TotalTime;
     for (int i = 0; i < 3; ++i) {
-        Sleep(2);
+        g_Micros += 2000;
         EXPECT_EQ(app.Frame(), S_OK);
         EXPECT_EQ(g_FrameDelta, 0.0f);
     }
     EXPECT_EQ(g_TotalTime, total);
     g_TimeScale = 1.0f;
-    Sleep(5);
+    g_Micros += 5000;
     app.Frame();
-    EXPECT_GT(g_FrameDelta, 0.004f);
-    EXPECT_LT(g_FrameDelta, 1.0f);
-    EXPECT_FLOAT_EQ(g_TotalTime, total + g_FrameDelta);
+    PlatformSetClock(nullptr);
+    EXPECT_FLOAT_EQ(g_FrameDelta, 0.005f);
+    EXPECT_FLOAT_EQ(g_TotalTime, total + 0.005f);
 }
 
 TEST_F(AppTest, TheFirstFailingEntityStopsTheWalkWithItsReport) {

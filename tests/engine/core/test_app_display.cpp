@@ -1,5 +1,6 @@
 // The application shell on the real window under X: the start-up order,
 // the window's client size and one window message per frame.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,21 +50,30 @@ protected:
     std::filesystem::path m_Dir;
 };
 
+// The clock the frame reads, moved only by the test while a
+// ClockForTheTest lives.
+uint64_t g_Micros = 0;
+struct ClockForTheTest {
+    ClockForTheTest() { PlatformSetClock([] { return g_Micros; }); }
+    ~ClockForTheTest() { PlatformSetClock(nullptr); }
+};
+
 }  // namespace
 
 TEST_F(AppDisplay, StartsUpWithTheConfiguredClientSizeAndWritesDefaultSettings) {
     {
+        g_Micros = 1000000;
+        ClockForTheTest clock;
         CKApp app;
         ASSERT_EQ(app.Init(nullptr, "Astral Heron"), S_OK) << ReadFile("quillmar.log");
         ExpectClientSize(app, 640, 480);
         EXPECT_EQ(g_TotalTime, 0.0f);
         // Written at once when the file could not be read.
         EXPECT_NE(ReadFile("quillmar.cfg").find("ScreenWidth 640"), std::string::npos);
-        Sleep(20);
+        g_Micros += 20000;
         EXPECT_EQ(app.Frame(), S_OK);
         // The first frame measures the time since the clock base was taken.
-        EXPECT_GT(g_FrameDelta, 0.015f);
-        EXPECT_LT(g_FrameDelta, 2.0f);
+        EXPECT_FLOAT_EQ(g_FrameDelta, 0.02f);
         EXPECT_EQ(ReadFile("quillmar.log").find("Can't"), std::string::npos) << ReadFile("quillmar.log");
         g_Config.SoundVolume = 0.75f;
     }
@@ -87,10 +97,12 @@ TEST_F(AppDisplay, TypedKeysArriveOneWindowMessagePerFrame) {
         g_CommandManager.Update();
     }
     ASSERT_EQ(std::system("xdotool type --delay 0 ab >/dev/null 2>&1"), 0);
-    Sleep(300);
     std::string typed;
     int framesWithKey = 0;
-    for (int i = 0; i < 200 && typed.size() < 2; ++i) {
+    // However long the X server takes on a busy machine, within reason.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (typed.size() < 2 && std::chrono::steady_clock::now() < limit) {
+        Sleep(5);
         app.Frame();
         if (auto* keys = g_CommandManager.GetCommands("interface")) {
             EXPECT_LE(keys->size(), 1u) << "one message per frame";

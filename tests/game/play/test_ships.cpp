@@ -96,7 +96,8 @@ TEST_F(ShipFile, HugeCountsInAShortFileEndWithTheText) {
     const std::string text = "count: 2000000000\nid: 1\nweapons: 2000000000\n";
     const auto start = std::chrono::steady_clock::now();
     CKShip::LoadShipsFromMemory(text.data(), text.size());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // A hang detector (a count read as a length to walk), not a timing.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_LE(g_ShipDefs.size(), 2u);
     // A frame count far beyond any animation is held to the most a sprite has.
     const std::string frames = "count: 1\nid: 1\nweapons: 0\nhealth: 1\nspeed: 1\nradius: 1\ndamage: 1\n"

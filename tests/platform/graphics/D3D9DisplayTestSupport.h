@@ -61,7 +61,7 @@ class D3D9Display : public ::testing::Test {
 protected:
     void SetUp() override {
         m_Window = testwindow::Open();
-        ASSERT_NE(nullptr, m_Window);
+        ASSERT_NE(nullptr, m_Window) << PlatformGetWindowFailure();
         m_D3D = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(nullptr, m_D3D);
         m_Dev = MakeDevice(m_D3D, m_Window);

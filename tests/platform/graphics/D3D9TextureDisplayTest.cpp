@@ -52,8 +52,24 @@ std::string PatternPng() {
     return png;
 }
 
+// The clock the device times its sweeps by, moved only by the tests:
+// each frame lasts 20 ms however long it really takes.
+uint64_t g_Micros = 0;
+uint64_t TestClock() { return g_Micros; }
+constexpr DWORD kFrameMs = 20;
+
 class D3D9Texture : public D3D9Display {
 protected:
+    void SetUp() override {
+        g_Micros = 1000000;
+        PlatformSetClock(TestClock);
+        D3D9Display::SetUp();
+    }
+    void TearDown() override {
+        D3D9Display::TearDown();
+        PlatformSetClock(nullptr);
+    }
+    static void NextFrame() { g_Micros += kFrameMs * 1000; }
     IDirect3DTexture9* Load(const std::string& png) {
         IDirect3DTexture9* t = nullptr;
         EXPECT_EQ(S_OK, D3DXCreateTextureFromFileInMemoryEx(m_Dev, png.data(), (UINT)png.size(), D3DX_DEFAULT,
@@ -149,10 +165,10 @@ TEST_F(D3D9Texture, PicturesNotDrawnForAWhileGiveUpTheirPixelsAndShowTheSameWhen
         Picture(busy, kWindowFx);
         if (drawIdle) Picture(idle, kWindowFx);
         ASSERT_EQ(S_OK, m_Dev->EndScene());
-        Sleep(20);
+        NextFrame();
     };
-    const DWORD deadline = timeGetTime() + 5000;
-    while (Made(idle) != 0 && timeGetTime() < deadline) frame(false);
+    // Up to the end of the first whole sweep period.
+    while (timeGetTime() - evicted <= 2000 + kFrameMs) frame(false);
     EXPECT_EQ(0, Made(idle)) << "not drawn for seconds after an eviction";
     EXPECT_EQ(1, Made(busy)) << "drawn every frame";
     EXPECT_EQ(1, Made(bound)) << "still set for drawing";
@@ -182,7 +198,6 @@ TEST_F(D3D9Texture, PicturesOnScreenAtAnEvictionGoSoonAfterTheirLastDraw) {
     const std::vector<D3DCOLOR> before = Picture(shown, kWindowFx);
     ASSERT_EQ(S_OK, m_Dev->EndScene());
     ASSERT_EQ(S_OK, m_Dev->EvictManagedResources());
-    DWORD last = timeGetTime(), longest = 0;
     auto frame = [&](bool draw) {
         ASSERT_EQ(S_OK, m_Dev->BeginScene());
         if (draw) {
@@ -190,22 +205,18 @@ TEST_F(D3D9Texture, PicturesOnScreenAtAnEvictionGoSoonAfterTheirLastDraw) {
             Picture(fresh, kWindowFx);
         }
         ASSERT_EQ(S_OK, m_Dev->EndScene());
-        Sleep(20);
-        longest = std::max(longest, timeGetTime() - last);
-        last = timeGetTime();
+        NextFrame();
     };
+    const DWORD evicted = timeGetTime();
     for (int i = 0; i < 3; i++) frame(true);
     ASSERT_EQ(1, Made(shown));
     ASSERT_EQ(1, Made(fresh));
-    const DWORD deadline = timeGetTime() + 5000;
-    while (Made(shown) != 0 && timeGetTime() < deadline) frame(false);
+    // Looked at every quarter second: one look sees it drawn in its period,
+    // the next one not, so it goes within half a second, long before the
+    // first whole period ends.
+    while (timeGetTime() - evicted <= 500 + kFrameMs) frame(false);
     EXPECT_EQ(0, Made(shown)) << "on screen at the eviction, not drawn since";
-    // Looked at every quarter second, it goes well before the first whole
-    // period ends, unless one frame took so long that both looks came at
-    // the end of the same scene.
-    if (longest < 1000) {
-        EXPECT_EQ(1, Made(fresh)) << "not on screen at the eviction";
-    }
+    EXPECT_EQ(1, Made(fresh)) << "not on screen at the eviction";
     EXPECT_EQ(before, Picture(shown, kWindowFx));
     shown->Release();
     fresh->Release();
