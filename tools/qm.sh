@@ -67,18 +67,26 @@ case "${1:-}" in
       "${XVFB[@]}" ctest --test-dir "$ROOT/$dir" -L xinput --output-on-failure --timeout 300 --no-tests=error --repeat until-pass:2
     }
     # The options are given every time: a cache left by "play" keeps them off.
-    echo "== Release build, warnings as errors"
+    # Each stage says how long it took, so that a slow run shows where its
+    # time went (docs/architecture.md gives the figures, quiet and busy).
+    stage() { # name of the stage that starts now
+      [ -n "${STAGE:-}" ] && echo "== $STAGE took $((SECONDS - STAGE_START)) s"
+      STAGE=$1 STAGE_START=$SECONDS
+      [ -n "$STAGE" ] && echo "== $STAGE"
+      return 0
+    }
+    stage "Release build, warnings as errors"
     configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQM_WERROR=ON -DQM_SANITIZE=OFF -DQM_FUZZ=OFF \
       -DQM_TESTS=ON -DQM_BENCH=ON
     run_suite build/release
-    echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+    stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
     configure_build build/asan -DCMAKE_BUILD_TYPE=Debug -DQM_WERROR=ON -DQM_SANITIZE=ON -DQM_FUZZ=OFF \
       -DQM_TESTS=ON -DQM_BENCH=OFF
     # Mesa's and OpenAL's threads sometimes leave allocations in modules that
     # are already unloaded when LeakSanitizer reports, which no suppression
     # can name: a display test that fails gets one more run.
     run_suite build/asan --repeat until-pass:2
-    echo "== libFuzzer targets"
+    stage "libFuzzer targets"
     CC=clang CXX=clang++ cmake -S "$ROOT" -B "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_FUZZ=ON >/dev/null
     cmake --build "$ROOT/build/fuzz" -j"$JOBS" --target qm_fuzzers
     # An input that takes more than 10 s is run once more alone (a busy
@@ -95,6 +103,8 @@ case "${1:-}" in
       exit 1
     fi
     rm -f "$stamp"
+    stage ""
+    echo "== every stage passed in $SECONDS s"
     ;;
   data)
     install_missing "${PACKAGES_DATA[@]}"
