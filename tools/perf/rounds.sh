@@ -69,7 +69,7 @@ awk -F'\t' '{ line[$1] = line[$1] "  " $2 " " $3 } !($1 in seen) { seen[$1] = 1;
 {
   echo
   echo "Options: \`$OPTIONS\`; $ROUNDS alternating rounds ($*), medians. Load average (1 min) before the runs: $(awk '{ for (i = 1; i <= NF; i++) if ($i == "load") { x = $(i+1) + 0; if (n++ == 0 || x < lo) lo = x; if (x > hi) hi = x } } END { printf "%.1f to %.1f", lo, hi }' "$OUT")."
-  [ -s "$OUT.load" ] && echo "perf.sh ran under: $(head -1 "$OUT.load" | sed 's/^[^ ]* round [0-9]* load: //; s/; load average.*//')."
+  [ -s "$OUT.load" ] && echo "perf.sh ran under: $(head -1 "$OUT.load" | sed 's/^[^ ]* round [0-9]* load: //; s/; LP_NUM_THREADS.*//')."
   echo
   awk -F'\t' '
     { if (!($1 in seenLabel)) { seenLabel[$1] = 1; labels[++nl] = $1 }
