@@ -3,8 +3,9 @@
 # side by side with a peer: Debian's SDL2 shooter "starfighter".
 #
 #   bash tools/perf.sh [--build DIR] [--runs N] [--seconds S] [--level [N]]
-#                      [--fire] [--fullscreen] [--peer | --peer-silent | --versus]
-#                      [--fps N] [--data DIR] [--shots DIR]
+#                      [--fullscreen] [--peer | --peer-silent | --versus]
+#                      [--fps N] [--threads N] [--load N] [--cores LIST]
+#                      [--load-cores LIST] [--data DIR] [--shots DIR]
 #
 # Builds nothing: DIR (default build/release) must hold game/app/astralheron
 # (and tools/qmpack/qmpack for a level after the first).
@@ -15,15 +16,16 @@
 # --level N (1 to 11) opens level N through "Load game" and the difficulty
 # screen, with a records file that unlocks it (made by the qmpack named by
 # $QMPACK, by default DIR's; an older build's may not know "scramble").
-# --fire holds the fire key through the measured seconds (a busy level: the
-# ship's shots, hits and wrecks). Then it gives the focus to another window
-# and measures the idle CPU.
+# Our ships fire by themselves, so a level is busy with shots, hits and
+# wrecks without a key. Then it gives the focus to another window and
+# measures the idle CPU.
 #
 # --peer measures starfighter instead (apt-get install starfighter; 800x600,
 # its own defaults, a scratch HOME): the title screen, or with --level its
 # first mission, reached by keys (Enter past the intro, Enter "Start new
 # game", Enter "Start game", Esc past the cut scene, Enter past the
-# briefing), six seconds in; --fire holds its fire key (Ctrl). Both games
+# briefing), six seconds in, its fire key (Ctrl) held through the measured
+# seconds so that it fires as ours does. Both games
 # make sound (mixed by their audio threads into null outputs: OpenAL
 # Soft's null driver for ours, SDL's dummy driver for the peer);
 # --peer-silent runs the peer with -noaudio, as earlier rounds did.
@@ -32,9 +34,19 @@
 # the medians and the ratios ours / peer and ours / silent peer.
 # --fps N holds every program measured to at most N presented frames a
 # second: the hook sleeps after each present until the next frame is due,
-# as a game with a frame cap or a synchronised display would. --data runs ours on another data folder (an older
+# as a game with a frame cap or a synchronised display would. --threads N
+# runs ours with LP_NUM_THREADS=N (llvmpipe's rasterizer threads; 0 draws
+# in the calling thread); without it ours chooses, the peer keeps the
+# driver's default. --data runs ours on another data folder (an older
 # build's); --shots saves a picture of the X screen as each measured window
 # starts (with import), to see what was measured.
+#
+# The load the figures were measured under is printed first. --cores LIST
+# pins each program measured and its X server to those cores (taskset
+# -c); --load N starts N CPU hogs (stress-ng --cpu N, each spinning on
+# arithmetic) for the whole measurement, pinned to --load-cores LIST, by
+# default the cores not in --cores (all cores when none are left). With
+# --load and no --cores the programs get the lower half of the cores.
 #
 # Printed per run and as medians over the runs (default 3):
 #   fps            presented frames per second
@@ -54,14 +66,17 @@ BUILD=build/release
 RUNS=3
 SECONDS_MEASURED=5
 LEVEL=0
-FIRE=0
 FULLSCREEN=0
 WHO=ours
 DATA=data
 SHOTS=""
 FPS=0
+THREADS=""
+LOAD=0
+CORES=""
+LOAD_CORES=""
 usage() {
-  echo "usage: bash tools/perf.sh [--build DIR] [--runs N] [--seconds S] [--level [N]] [--fire] [--fullscreen] [--peer | --peer-silent | --versus] [--fps N] [--data DIR] [--shots DIR]" >&2
+  echo "usage: bash tools/perf.sh [--build DIR] [--runs N] [--seconds S] [--level [N]] [--fullscreen] [--peer | --peer-silent | --versus] [--fps N] [--threads N] [--load N] [--cores LIST] [--load-cores LIST] [--data DIR] [--shots DIR]" >&2
   exit 2
 }
 while [ $# -gt 0 ]; do
@@ -73,11 +88,14 @@ while [ $# -gt 0 ]; do
       LEVEL=1; shift
       if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then LEVEL=$1; shift; fi
       [ "$LEVEL" -ge 1 ] && [ "$LEVEL" -le 11 ] || usage ;;
-    --fire) FIRE=1; shift ;;
     --fullscreen) FULLSCREEN=1; shift ;;
     --peer) WHO=peer; shift ;;
     --peer-silent) WHO=silent; shift ;;
     --fps) FPS=$2; shift 2; [[ "$FPS" =~ ^[0-9]+$ ]] || usage ;;
+    --threads) THREADS=$2; shift 2; [[ "$THREADS" =~ ^[0-9]+$ ]] || usage ;;
+    --load) LOAD=$2; shift 2; [[ "$LOAD" =~ ^[0-9]+$ ]] || usage ;;
+    --cores) CORES=$2; shift 2; [[ "$CORES" =~ ^[0-9,-]+$ ]] || usage ;;
+    --load-cores) LOAD_CORES=$2; shift 2; [[ "$LOAD_CORES" =~ ^[0-9,-]+$ ]] || usage ;;
     --versus) WHO=versus; shift ;;
     --data) DATA=$2; shift 2 ;;
     --shots) SHOTS=$(mkdir -p "$2" && cd "$2" && pwd); shift 2 ;;
@@ -99,8 +117,34 @@ for tool in Xvfb xdotool xeyes cc; do
   command -v $tool >/dev/null || { echo "needs $tool" >&2; exit 1; }
 done
 
+# The cores of a list such as "0-3,6", one a line.
+cores_of() { # list
+  python3 -c 'import sys
+for part in sys.argv[1].split(","):
+    a, _, b = part.partition("-")
+    for c in range(int(a), int(b or a) + 1): print(c)' "$1"
+}
+ALL_CORES=$(nproc --all)
+if [ "$LOAD" -gt 0 ] && [ -z "$CORES" ]; then CORES=0-$((ALL_CORES / 2 - 1)); fi
+PIN=""
+[ -n "$CORES" ] && PIN="taskset -c $CORES"
+if [ "$LOAD" -gt 0 ] && [ -z "$LOAD_CORES" ]; then
+  LOAD_CORES=$(comm -23 <(seq 0 $((ALL_CORES - 1)) | sort) <(cores_of "$CORES" | sort) | sort -n | paste -sd, -)
+  [ -n "$LOAD_CORES" ] || LOAD_CORES=0-$((ALL_CORES - 1))
+fi
+if [ "$LOAD" -gt 0 ]; then
+  command -v stress-ng >/dev/null || { echo "--load needs stress-ng (apt-get install stress-ng)" >&2; exit 1; }
+fi
+
 WORK=$(mktemp -d /tmp/qm_perf.XXXXXX)
-trap 'rm -rf "$WORK"' EXIT
+HOGS=""
+trap '[ -n "$HOGS" ] && kill $HOGS 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
+if [ "$LOAD" -gt 0 ]; then
+  stress-ng --cpu "$LOAD" --cpu-method int64 --taskset "$LOAD_CORES" --timeout 0 --quiet &
+  HOGS=$!
+  sleep 2
+fi
+echo "load: $LOAD CPU hogs${LOAD_CORES:+ on cores $LOAD_CORES}; programs on cores ${CORES:-any} of $ALL_CORES; LP_NUM_THREADS for ours ${THREADS:-its own choice}; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 cc -O2 -shared -fPIC -o "$WORK/perfhook.so" "$ROOT/tools/perf/perfhook.c" -ldl
 
 # A window's centre in an interface file (name = ..., x, y, width, height).
@@ -152,8 +196,8 @@ drive_ours() { # run folder
   if [ $FULLSCREEN = 1 ]; then
     printf 'FullScreen 1\r\n' > "$dir/quillmar.cfg"
   fi
-  (cd "$dir" && QM_PERF_OUT=$dir/perf.txt QM_PERF_T0=$(date +%s.%N) QM_PERF_FPS=$FPS ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy \
-    LD_PRELOAD=$WORK/perfhook.so exec "$GAME" >"$dir/game.out" 2>&1) &
+  (cd "$dir" && if [ -n "$THREADS" ]; then export LP_NUM_THREADS=$THREADS; fi && QM_PERF_OUT=$dir/perf.txt QM_PERF_T0=$(date +%s.%N) QM_PERF_FPS=$FPS ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy \
+    LD_PRELOAD=$WORK/perfhook.so exec $PIN "$GAME" >"$dir/game.out" 2>&1) &
   game=$!
   win=$(find_window '^Astral Heron$')
   sleep 1.5
@@ -178,7 +222,7 @@ drive_peer() { # run folder, silent (0 or 1)
   mkdir -p "$dir/home"
   (cd "$dir" && HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config XDG_DATA_HOME=$dir/home/.local/share \
     QM_PERF_OUT=$dir/perf.txt QM_PERF_T0=$(date +%s.%N) QM_PERF_FPS=$FPS SDL_AUDIODRIVER=dummy \
-    LD_PRELOAD=$WORK/perfhook.so exec "$PEER" "${args[@]}" >"$dir/game.out" 2>&1) &
+    LD_PRELOAD=$WORK/perfhook.so exec $PIN "$PEER" "${args[@]}" >"$dir/game.out" 2>&1) &
   game=$!
   win=$(find_window '^Project: Starfighter$')
   sleep 1.5
@@ -201,7 +245,7 @@ run_once() { # who, run number
   local who=$1 dir=$WORK/$1$2 display
   mkdir -p "$dir"
   display=:$((200 + RANDOM % 500))
-  Xvfb $display -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  $PIN Xvfb $display -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   local xvfb=$!
   for _ in $(seq 50); do xdotool -display $display getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
   export DISPLAY=$display
@@ -211,13 +255,14 @@ run_once() { # who, run number
     peer) drive_peer "$dir" 0 ;;
     silent) drive_peer "$dir" 1 ;;
   esac
-  local fire=space
-  [ "$who" != ours ] && fire=Control_L
-  [ $FIRE = 1 ] && xdotool keydown $fire
+  # The peer's ship fires only while its key is down; ours always.
+  local fire=0
+  [ "$who" != ours ] && [ "$LEVEL" != 0 ] && fire=1
+  [ $fire = 1 ] && xdotool keydown Control_L
   kill -USR1 $game
   [ -n "$SHOTS" ] && import -window root "$SHOTS/$who$2.png"
   sleep "$SECONDS_MEASURED"; kill -USR2 $game; sleep 0.3
-  [ $FIRE = 1 ] && xdotool keyup $fire
+  [ $fire = 1 ] && xdotool keyup Control_L
   # Idle: another window takes the focus; nothing is drawn meanwhile.
   xeyes >/dev/null 2>&1 &
   local other=$!

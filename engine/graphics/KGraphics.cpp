@@ -93,6 +93,8 @@ void CKGraphics::Release() {
     SafeRelease(m_pBlurTexture);
     SafeRelease(m_pDepthSurface);
     m_BlurMode = 0;
+    m_SubmissionsHeld = false;
+    m_GiveUpPicturesPending = false;
 }
 
 HRESULT CKGraphics::Init(HWND window) {

@@ -139,6 +139,18 @@ public:
     // The render queue.
     void SubmitWindow(CKWindow* window);
     void SubmitGameObject(CKGameObject* object);
+    // While held, windows and objects submitted are not queued: a part of
+    // the game that runs hidden under an opaque screen (a level under its
+    // loading screen) updates without drawing, so that its pictures are not
+    // decoded while the screen's are still held beside them.
+    void HoldSubmissions(bool hold) { m_SubmissionsHeld = hold; }
+    bool AreSubmissionsHeld() const { return m_SubmissionsHeld; }
+    // The managed pictures give their pixels up once the next frame has
+    // been presented (the device's EvictManagedResources): called at a
+    // black screen between two parts of the game, so that the next part's
+    // pictures are decoded with the last part's gone, not beside them. A
+    // picture drawn again is decoded again.
+    void GiveUpPicturesAfterFrame() { m_GiveUpPicturesPending = true; }
     void SubmitMesh(CK3DObject* part);
     HRESULT FillDynamicBuffers();
     HRESULT Render();
@@ -247,6 +259,8 @@ private:
     bool m_WindowOverflowLogged;
     // Window effects without "tex0", reported once each.
     std::set<std::string> m_ReportedNoTex0;
+    bool m_SubmissionsHeld = false;
+    bool m_GiveUpPicturesPending = false;
 };
 
 extern CKGraphics g_Graphics;

@@ -14,6 +14,8 @@ HRESULT CKGraphics::Render() {
     // Every frame ends with empty queues, a failed one too.
     auto finish = [this](HRESULT code) {
         ClearQueues();
+        if (m_GiveUpPicturesPending && m_pDevice) m_pDevice->EvictManagedResources();
+        m_GiveUpPicturesPending = false;
         return code;
     };
     if (!m_pDevice) return finish(E_FAIL);

@@ -83,12 +83,12 @@ HRESULT FillBufferPair(IDirect3DVertexBuffer9* vertexBuffer, IDirect3DIndexBuffe
 }  // namespace
 
 void CKGraphics::SubmitWindow(CKWindow* window) {
-    if (!window || !window->IsVisible() || window->GetIndexCount() < 1) return;
+    if (m_SubmissionsHeld || !window || !window->IsVisible() || window->GetIndexCount() < 1) return;
     m_WindowQueue.push_back({window->GetEffectName(), window->GetTextureName(0), window});
 }
 
 void CKGraphics::SubmitGameObject(CKGameObject* object) {
-    if (!object || !object->IsVisible()) return;
+    if (m_SubmissionsHeld || !object || !object->IsVisible()) return;
     if (!IsBoxVisible(&object->GetBoundsMax(), &object->GetBoundsMin())) return;
     for (const auto& entry : object->GetParts()) SubmitMesh(entry.second);
 }

@@ -18,6 +18,16 @@ void LogRefusal(const std::string& path, const std::string& why) {
     Log("can't load \"%s\" texture\n", path.c_str());
     if (!why.empty()) Log("\"%s\": %s\n", path.c_str(), why.c_str());
 }
+
+// Reads the file at path again, whole.
+PlatformPictureReader ReadAgain(const std::string& path) {
+    return [path](std::vector<uint8_t>& bytes) {
+        CKFileReader reader(path, false);
+        if (FAILED(reader.Load()) || reader.GetSize() == 0) return false;
+        bytes.assign(reader.GetData(), reader.GetData() + reader.GetSize());
+        return true;
+    };
+}
 }  // namespace
 
 CKTextureManager::CKTextureManager(IDirect3DDevice9* device) : m_pDevice(device) {
@@ -73,9 +83,11 @@ IDirect3DTexture9* CKTextureManager::GetTexture(const std::string& name) {
     HRESULT hr = E_FAIL;
     std::string why;
     if (m_pDevice && FitsTheDevice(reader, why) && SUCCEEDED(reader.Load()) && reader.GetSize() > 0) {
-        hr = D3DXCreateTextureFromFileInMemoryEx(m_pDevice, reader.GetData(), reader.GetSize(), D3DX_DEFAULT,
-                                                 D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                                 D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
+        // The texture reads its file again whenever it decodes it (first
+        // drawn, after an eviction) rather than holding a copy: the screens
+        // name far more pictures than are ever on screen at once.
+        hr = PlatformCreateTextureFromRereadableFile(m_pDevice, reader.GetData(), reader.GetSize(),
+                                                     ReadAgain(path), &texture);
         if (FAILED(hr)) why = PlatformGetLastTextureRefusal();
     }
     if (FAILED(hr) || !texture) {

@@ -107,7 +107,12 @@ HRESULT Game::Frame() {
         UpdateShips(g_FrameDelta);
         UpdateAllBullets(g_FrameDelta);
         UpdateBonuses(g_FrameDelta);
+        // Under the loading screen (opaque, the whole screen) the level
+        // already runs but is not drawn: its pictures are decoded once the
+        // loading screen's have been given up at the black frame between them.
+        g_Graphics.HoldSubmissions(m_Interface && m_Interface->IsLoadingShown());
         CKShipRenderer::GetInstance()->Update(g_FrameDelta);
+        g_Graphics.HoldSubmissions(false);
     }
 
     if (m_Interface) m_Interface->Update(g_FrameDelta);
@@ -185,7 +190,9 @@ void ReleaseGameObjects() {
 }  // namespace
 
 void Game::StartGame(int level) {
-    EvictTextures();
+    // The pictures of the menus were given up at the black frame before the
+    // loading screen, which is still shown: giving its pictures up here
+    // would only decode them again for its next frame.
     g_Config.MotionBlur = 0.0f;
     ReleaseGravSprite();
     g_RenderWindowsCount = 0;

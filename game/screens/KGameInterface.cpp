@@ -9,6 +9,7 @@
 #include "engine/core/KConfig.h"
 #include "engine/core/KFile.h"
 #include "engine/core/KLog.h"
+#include "engine/graphics/KGraphics.h"
 #include "engine/loader/KLoader.h"
 #include "engine/ui/KTextBox.h"
 #include "engine/ui/KWindow.h"
@@ -378,6 +379,8 @@ void CKGameInterface::FadedInToVideoStart() {
 }
 
 void CKGameInterface::FadedInAfterIntro() {
+    // The start-up pictures are not shown again.
+    g_Graphics.GiveUpPicturesAfterFrame();
     m_State = kStateRunning;
     Reveal();
     // The menu behind the start-up picture takes input once it is clear.
@@ -386,6 +389,9 @@ void CKGameInterface::FadedInAfterIntro() {
 }
 
 void CKGameInterface::FadedInRunning() {
+    // The screen is black and another part of the game comes: what it
+    // draws is decoded with what the last part drew given up, not beside it.
+    g_Graphics.GiveUpPicturesAfterFrame();
     if (m_LeaveGamePending) FinishLeavingGame();
     if (m_MenuPending) {
         m_GameOn = true;
@@ -445,6 +451,10 @@ void CKGameInterface::OnFadedOut() {
         m_StartLevelPending = false;
         m_PendingScreen.clear();
     }
+}
+
+bool CKGameInterface::IsLoadingShown() const {
+    return m_State == kStateRunning && !m_GameOn && m_Loading && m_Loading->IsVisible();
 }
 
 bool CKGameInterface::IsFading() const {

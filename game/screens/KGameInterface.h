@@ -78,6 +78,9 @@ public:
     CKFade* GetFade() const { return m_Fade; }
     CKSplash* GetSplash() const { return m_Splash; }
     CKLoading* GetLoading() const { return m_Loading; }
+    // The loading screen is up: it covers the whole screen, the level that
+    // starts under it included.
+    bool IsLoadingShown() const;
     CKVideo* GetVideo() const { return m_Video; }
 
 private:

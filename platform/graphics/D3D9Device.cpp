@@ -43,13 +43,15 @@ const DXErrorRegistrar g_Registrar(kD3DErrors);
 // ---- The software rasterizer's threads ---------------------------------------------
 // Mesa's llvmpipe starts one rasterizer thread per core and hands every
 // frame to all of them. At the game's 640 x 480 much of that is hand-over:
-// two threads draw the same frames with 10-20 % less CPU of all threads
-// (level 1: 3.2 against 3.6-4.0 ms a frame, the menu 3.2 against 3.6-3.8)
-// and still at several hundred frames a second. The driver reads the
-// setting when the first OpenGL window is made, before any device exists,
-// so it is given as the program starts; a value already in the environment
-// (the user's) stays, and other GL drivers do not read it.
-const bool g_RasterizerThreads = [] { return setenv("LP_NUM_THREADS", "2", 0) == 0; }();
+// measured in alternating runs of level 1, the frame costs least in CPU of
+// all threads with none at all (LP_NUM_THREADS=0: the drawing thread
+// rasterizes), 6-8 % less than with two, at 60 frames a second on a busy
+// machine and uncapped alike, and it still draws over 250 frames a second.
+// The driver reads the setting when the first OpenGL window is made,
+// before any device exists, so it is given as the program starts; a value
+// already in the environment (the user's) stays, and other GL drivers do
+// not read it.
+const bool g_RasterizerThreads = [] { return setenv("LP_NUM_THREADS", "0", 0) == 0; }();
 
 PlatformDirect3DFactory g_Factory = nullptr;
 

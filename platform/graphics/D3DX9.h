@@ -5,7 +5,10 @@
 // Everything here works through the IDirect3DDevice9 interface only, so it
 // runs on the recording device of the tests as well as on OpenGL.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 #include "platform/graphics/D3D9.h"
 #include "platform/graphics/D3DX9Math.h"
 
@@ -64,6 +67,17 @@ const char* PlatformGetLastTextureRefusal();
 uint64_t PlatformLargestPictureFile(uint32_t side);
 // The reason such a file is refused, naming the bound.
 std::string PlatformPictureFileTooLarge(uint64_t bound);
+// Reads a picture file's bytes again; false when it no longer can.
+using PlatformPictureReader = std::function<bool(std::vector<uint8_t>& bytes)>;
+// D3DXCreateTextureFromFileInMemory for a file that can be read again. On
+// the OpenGL device the texture keeps `reread` instead of a copy of the
+// bytes and calls it each time it decodes the picture (when first drawn,
+// again after an eviction): the files of every picture a screen names are
+// not held in memory beside the pixels. A file that can no longer be read
+// leaves the texture transparent black, as damaged pixels do. Other
+// devices take the bytes as D3DXCreateTextureFromFileInMemory does.
+HRESULT PlatformCreateTextureFromRereadableFile(IDirect3DDevice9* device, const void* data, UINT dataSize,
+                                                PlatformPictureReader reread, IDirect3DTexture9** texture);
 
 // A cube map from one image file on disk (the path goes through the file
 // layer's name mapping): a DDS cube map gives its six faces and their

@@ -1,6 +1,7 @@
 // The renderer, the texture and effect caches on the recording device.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cmath>
 #include <filesystem>
@@ -309,6 +310,43 @@ TEST_F(GraphicsFake, InvisibleOrIndexlessWindowsAreNotQueued) {
     EXPECT_TRUE(g_Graphics.GetWindowQueue().empty());
     ASSERT_EQ(S_OK, g_Graphics.Render());
     EXPECT_EQ(0, g_RenderWindowsCount);
+}
+
+TEST_F(GraphicsFake, HeldSubmissionsAreNotQueuedAndNotDrawn) {
+    ASSERT_EQ(S_OK, g_Graphics.Init(nullptr));
+    auto hidden = MakeWindow("a.fx", "t.tga"), shown = MakeWindow("a.fx", "u.tga");
+    g_Graphics.HoldSubmissions(true);
+    EXPECT_TRUE(g_Graphics.AreSubmissionsHeld());
+    g_Graphics.SubmitWindow(hidden.get());
+    g_Graphics.HoldSubmissions(false);
+    g_Graphics.SubmitWindow(shown.get());
+    ASSERT_EQ(1u, g_Graphics.GetWindowQueue().size());
+    EXPECT_EQ("u.tga", g_Graphics.GetWindowQueue()[0].textureName);
+    W().calls.clear();
+    ASSERT_EQ(S_OK, g_Graphics.Render());
+    EXPECT_EQ(1u, Draws().size());
+}
+
+TEST_F(GraphicsFake, PicturesAreGivenUpOnceAfterTheNextPresent) {
+    ASSERT_EQ(S_OK, g_Graphics.Init(nullptr));
+    ASSERT_EQ(S_OK, g_Graphics.Render());
+    EXPECT_EQ(0u, W().Count("EvictManagedResources"));
+    g_Graphics.GiveUpPicturesAfterFrame();
+    EXPECT_EQ(0u, W().Count("EvictManagedResources")) << "not before the frame is drawn";
+    W().calls.clear();
+    auto w = MakeWindow("a.fx", "t.tga");
+    g_Graphics.SubmitWindow(w.get());
+    ASSERT_EQ(S_OK, g_Graphics.Render());
+    // The frame draws with its pictures; they are given up after it is shown.
+    const auto& calls = W().calls;
+    const auto present = std::find(calls.begin(), calls.end(), "Present");
+    const auto evict = std::find(calls.begin(), calls.end(), "EvictManagedResources");
+    ASSERT_NE(calls.end(), present);
+    ASSERT_NE(calls.end(), evict);
+    EXPECT_LT(present, evict);
+    EXPECT_EQ(1u, Draws().size());
+    ASSERT_EQ(S_OK, g_Graphics.Render());
+    EXPECT_EQ(1u, W().Count("EvictManagedResources")) << "once per request";
 }
 
 TEST_F(GraphicsFake, EveryPassDrawsTheBatchAgain) {

@@ -83,9 +83,12 @@ TEST_F(GameFrame, InGame2StartsTheLevelAndGameLoadedIsSeenDuringTheNextFrame) {
     EXPECT_FALSE(Has("change_game_mode", "game_loaded"));
 }
 
-TEST_F(GameFrame, StartingALevelAndReturningToTheMenusLetTheTexturesGiveTheirPixelsUp) {
-    // Only what is drawn afterwards is decoded again: the shown level's
-    // background set, not every set the level screen names.
+TEST_F(GameFrame, ALevelStartKeepsTheShownPicturesAndReturningToTheMenusGivesThemUp) {
+    // The level starts under the loading screen, which still draws: its
+    // pictures were decoded with the menus' given up at the black frame
+    // before it, and are given up at the black frame after it. Returning
+    // to the menus gives the level's up: only what is drawn afterwards is
+    // decoded again.
     fake::Install();
     ASSERT_EQ(g_Graphics.Init(nullptr), S_OK);
     const auto evictions = [] {
@@ -96,12 +99,12 @@ TEST_F(GameFrame, StartingALevelAndReturningToTheMenusLetTheTexturesGiveTheirPix
         Game game;
         g_CommandManager.PostCommand("change_game_mode", "in_game2", "1", 0);
         ASSERT_EQ(game.Frame(), S_OK);
-        EXPECT_EQ(evictions(), 1);
+        EXPECT_EQ(evictions(), 0) << "the loading screen's pictures would only be decoded again";
         ASSERT_EQ(game.Frame(), S_OK);
-        EXPECT_EQ(evictions(), 1) << "only when the part of the game changes";
+        EXPECT_EQ(evictions(), 0);
         g_CommandManager.PostCommand("change_game_mode", "in_game", "0", 0);
         ASSERT_EQ(game.Frame(), S_OK);
-        EXPECT_EQ(evictions(), 2);
+        EXPECT_EQ(evictions(), 1);
     }
     g_Graphics.Release();
     fake::Uninstall();

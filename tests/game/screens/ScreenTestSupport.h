@@ -124,7 +124,8 @@ protected:
         }
         if (started) g_CommandManager.PostCommand("change_game_mode", "game_loaded", "", 1);
         m_Exit = m_Exit || g_CommandManager.GetCommands("exit") != nullptr;
-        if (!g_Graphics.GetDevice()) g_Graphics.Render();
+        // Drawn on the recording device when a test installs one.
+        g_Graphics.Render();
         g_CommandManager.Update();
         m_Time += dt;
     }

@@ -11,6 +11,7 @@
 #include "game/screens/KSplash.h"
 #include "game/screens/KSure.h"
 #include "ScreenTestSupport.h"
+#include "tests/platform/graphics/FakeD3D9.h"
 
 using namespace screentest;
 
@@ -221,6 +222,44 @@ TEST_F(ScreenManager, NewGameShowsTheLevelTitleMutedThenStartsTheLevelAfterTheRe
     EXPECT_FALSE(loading->IsVisible());
     EXPECT_EQ(m_FadeIns, 2);
     EXPECT_EQ(m_FadeOuts, 2);
+}
+
+namespace {
+// The screen manager drawing on the recording device.
+class ScreenPictures : public ScreenManager {
+protected:
+    void BeforeInit() override {
+        fake::Install();
+        ASSERT_EQ(g_Graphics.Init(nullptr), S_OK);
+    }
+    void TearDown() override {
+        ScreenManager::TearDown();
+        g_Graphics.Release();
+        fake::Uninstall();
+    }
+    static size_t Evictions() { return fake::TheWorld().Count("EvictManagedResources"); }
+};
+}  // namespace
+
+TEST_F(ScreenPictures, EachBlackFrameGivesThePicturesUpAndTheLevelStartsHiddenUnderTheLoadingScreen) {
+    // No two screens' pictures are held at once: the start-up pictures go
+    // at the black frame before the menus, the menus' before the loading
+    // screen's, the loading screen's before the level's.
+    ToMenus();
+    EXPECT_EQ(Evictions(), 1u);
+    EXPECT_FALSE(m_Gi->IsLoadingShown());
+    Release("new_game");
+    CKLoading* loading = m_Gi->GetLoading();
+    ASSERT_TRUE(RunUntil([&] { return m_Gi->GetCurrentScreen() == static_cast<CKInterface*>(loading); }));
+    EXPECT_EQ(Evictions(), 2u);
+    EXPECT_TRUE(m_Gi->IsLoadingShown());
+    ASSERT_TRUE(RunUntil([&] { return m_LevelStarts == 1; }));
+    Frame();
+    EXPECT_TRUE(m_Gi->IsLoadingShown()) << "the level runs under the loading screen, not drawn";
+    EXPECT_EQ(Evictions(), 2u) << "the loading screen still draws its pictures";
+    ASSERT_TRUE(RunUntil([&] { return !m_Gi->IsLoadingShown(); }));
+    EXPECT_EQ(Evictions(), 3u) << "given up in the black frame that hides the loading screen";
+    EXPECT_TRUE(m_Gi->IsGameOn());
 }
 
 TEST_F(ScreenManager, EscPausesStraightIntoTheSureDialogAndBack) {

@@ -141,6 +141,45 @@ TEST_F(D3D9Texture, EvictedPicturesGiveUpTheirPixelsAndShowTheSameWhenDrawnAgain
     filled->Release();
 }
 
+TEST_F(D3D9Texture, APictureThatReadsItsFileAgainShowsTheSameEachTimeItIsDecoded) {
+    // The texture keeps how to read its file, not the bytes: each decoding
+    // (first draw, after an eviction) reads it once more. A file that can
+    // no longer be read leaves the picture transparent, and nothing breaks.
+    const std::string png = PatternPng();
+    int reads = 0;
+    bool readable = true;
+    IDirect3DTexture9* reread = nullptr;
+    ASSERT_EQ(S_OK, PlatformCreateTextureFromRereadableFile(
+                        m_Dev, png.data(), (UINT)png.size(),
+                        [&](std::vector<uint8_t>& bytes) {
+                            ++reads;
+                            if (readable) bytes.assign(png.begin(), png.end());
+                            return readable;
+                        },
+                        &reread));
+    IDirect3DTexture9* copied = Load(png);
+    ASSERT_TRUE(reread && copied);
+    EXPECT_EQ(0, reads) << "a PNG is decoded when first drawn";
+    const std::vector<D3DCOLOR> expected = Picture(copied, kWindowFx);
+    EXPECT_EQ(expected, Picture(reread, kWindowFx));
+    EXPECT_EQ(1, reads);
+    Picture(reread, kWindowFx);
+    EXPECT_EQ(1, reads) << "decoded once while its pixels are held";
+    ASSERT_EQ(S_OK, m_Dev->EvictManagedResources());
+    EXPECT_EQ(expected, Picture(reread, kWindowFx));
+    EXPECT_EQ(2, reads);
+    ASSERT_EQ(S_OK, m_Dev->EvictManagedResources());
+    readable = false;
+    const std::vector<D3DCOLOR> gone = Picture(reread, kWindowFx);
+    EXPECT_EQ(3, reads);
+    IDirect3DTexture9* clear = Solid(0x00000000, 64, 64);
+    ASSERT_TRUE(clear);
+    EXPECT_EQ(Picture(clear, kWindowFx), gone) << "transparent: the grey behind it shows";
+    clear->Release();
+    reread->Release();
+    copied->Release();
+}
+
 TEST_F(D3D9Texture, PicturesNotDrawnForAWhileGiveUpTheirPixelsAndShowTheSameWhenDrawnAgain) {
     // After an explicit eviction, frames that draw `busy` and leave `idle`
     // alone; `bound` stays set on a stage that no draw reads. Within the
