@@ -10,11 +10,12 @@
 // texture coordinates: its pixels are shaded once, by the same program and
 // state, into a texture of the size it covers, and every draw of it is a
 // copy of that picture to the target (glBlitFramebuffer, one texel to one
-// pixel without filtering: on a level's sky about 1.1 ms a frame against
-// 1.5 shaded). A picture is kept while its source
-// texture's pixels, its size, coordinates and the states that shade it
-// stay the same, and given up when no draw has wanted it for a while; it
-// is made only for a rectangle drawn again, elsewhere, in a later scene.
+// pixel without filtering, which Mesa does as a memory copy: on a level's
+// sky about 0.25 ms a frame against 1.6 shaded). A picture is kept while
+// its source texture's pixels, its size, coordinates and the states that
+// shade it stay the same, and given up when no draw has wanted it for a
+// while; it is made only for a rectangle drawn again, elsewhere, in a
+// later scene.
 // A rectangle at a fractional offset (a shaken screen) is shaded as drawn.
 #include <algorithm>
 #include <cmath>
@@ -46,6 +47,17 @@ bool OnHalfPixel(float edge, int& first) {
     const float whole = edge + 0.5f;
     if (!(std::fabs(whole) < 1e6f) || whole != std::floor(whole)) return false;
     first = (int)whole;
+    return true;
+}
+
+// Whether the texture bound to the current unit keeps 8 bits in each of
+// its colour channels at level 0.
+bool HoldsEightBitChannels() {
+    for (GLenum channel : {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE, GL_TEXTURE_ALPHA_SIZE}) {
+        GLint bits = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, channel, &bits);
+        if (bits < 8) return false;
+    }
     return true;
 }
 
@@ -137,8 +149,16 @@ bool GLDevice::MakeCopyPicture(CopyPicture& p, const CopyRect& r) {
     glBindTexture(GL_TEXTURE_2D, p.texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    // Stored blue first, as the window's pixels are.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    // Stored blue first, as the window's pixels are, and in the very layout
+    // of the window: Mesa copies a picture into the window as memory only
+    // where the two layouts agree, and runs a compiled sampling program for
+    // every pixel otherwise. The base format with the layout given lets the
+    // driver take the given one (llvmpipe then keeps blue first); the sized
+    // GL_RGBA8 makes it red first. Channels of fewer than 8 bits would
+    // not hold the shaded picture: then the sized format is asked for.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    if (!HoldsEightBitChannels())
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
 
     // The draw's own corners, moved by whole pixels to the picture's
     // corner, shaded by the program and states the draw itself would use.

@@ -32,8 +32,15 @@ struct Program {
         GLint location = -1;
         std::vector<unsigned char> sent;
     };
-    // Keyed by the address of the (literal) name.
-    std::map<const char*, Uniform> uniforms;
+    // Names by their text, not their address: the same literal named in
+    // two source files need not be one object (an unoptimised build keeps
+    // a copy in each), and two keys for one uniform would each believe
+    // their own last value was what the program holds.
+    struct NameOrder {
+        bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+    };
+    // Keyed by the (literal) name, which outlives the program.
+    std::map<const char*, Uniform, NameOrder> uniforms;
     Uniform& Find(const char* name) {
         auto it = uniforms.find(name);
         if (it != uniforms.end()) return it->second;

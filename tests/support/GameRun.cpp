@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/audio/KAudio.h"
 #include "engine/core/KApp.h"
 #include "engine/core/KCommandManager.h"
 #include "engine/core/KConfig.h"
@@ -68,6 +69,9 @@ GameRun::~GameRun() {
     m_Pilot.reset();
     m_Game->Shutdown();
     m_Game.reset();
+    // The process-wide sound device goes with the run, as at a process
+    // exit: a later run in the same test starts its own.
+    g_Audio.Release();
     PlatformSetClock(nullptr);
     g_CommandManager.Clear();
     [[maybe_unused]] int rc = chdir(QM_TEST_WORK_DIR);
