@@ -52,7 +52,10 @@ case "${1:-}" in
     install_missing "${PACKAGES_BUILD[@]}" "${PACKAGES_TEST[@]}"
     export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
     export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
-    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+    # The sanitizer runtime's own bookkeeping of dynamically loaded TLS
+    # (Mesa's driver is dlopen'ed) can crash LeakSanitizer's tracer at exit,
+    # depending on nothing but the stack's layout: it is left out.
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     XVFB=(xvfb-run -a -s "-screen 0 1280x1024x24")
     # Every stage fails when it finds no test, so a build configured without
