@@ -14,6 +14,9 @@ CKAudio::CKAudio() = default;
 CKAudio::~CKAudio() { Release(); }
 
 HRESULT CKAudio::Init(HWND window) {
+    // A second start in one process (the game run again) gives back the
+    // device, listener and sounds of the first instead of leaking them.
+    Release();
     m_hWnd = window;
     HRESULT hr = DirectSoundCreate8(nullptr, &m_pDS, nullptr);
     if (FAILED(hr) || !m_pDS) {

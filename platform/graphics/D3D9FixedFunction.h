@@ -4,6 +4,7 @@
 // their uniform locations. Internal to the platform layer.
 #pragma once
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,19 +33,15 @@ struct Program {
         GLint location = -1;
         std::vector<unsigned char> sent;
     };
-    // Names by their text, not their address: the same literal named in
-    // two source files need not be one object (an unoptimised build keeps
-    // a copy in each), and two keys for one uniform would each believe
-    // their own last value was what the program holds.
-    struct NameOrder {
-        bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
-    };
-    // Keyed by the (literal) name, which outlives the program.
-    std::map<const char*, Uniform, NameOrder> uniforms;
+    // Keyed by the name's text, not its address: the same literal in two
+    // source files may sit at two addresses (unmerged constants in an
+    // unoptimised or sanitized build), and two records of one uniform
+    // would each believe their own last value is what the program holds.
+    std::map<std::string, Uniform, std::less<>> uniforms;
     Uniform& Find(const char* name) {
         auto it = uniforms.find(name);
         if (it != uniforms.end()) return it->second;
-        Uniform& u = uniforms[name];
+        Uniform& u = uniforms.emplace(name, Uniform{}).first->second;
         u.location = glGetUniformLocation(id, name);
         return u;
     }

@@ -197,6 +197,19 @@ TEST_F(SoundTest, InitSetsTheConfiguredPrimaryFormat) {
     EXPECT_EQ(device->refs, 0);
 }
 
+TEST_F(SoundTest, InitAgainGivesBackTheEarlierDeviceAndListener) {
+    ASSERT_EQ(audio->Init(nullptr), S_OK);
+    auto second = std::make_unique<FakeDevice>();
+    g_Device = second.get();
+    ASSERT_EQ(audio->Init(nullptr), S_OK);
+    EXPECT_EQ(device->buffers[1]->refs, 0);
+    EXPECT_EQ(device->refs, 0);
+    EXPECT_EQ(second->buffers[1]->refs, 1);
+    EXPECT_EQ(second->refs, 1);
+    audio->Release();
+    EXPECT_EQ(second->refs, 0);
+}
+
 TEST_F(SoundTest, MonoSixteenBitFormat) {
     g_Config.Channels = 1;
     g_Config.Frequency = 44100;

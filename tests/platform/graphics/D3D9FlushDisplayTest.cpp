@@ -3,9 +3,11 @@
 // names a later object takes over, must still give the right pictures.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/graphics/D3D9.h"
+#include "platform/graphics/D3D9FixedFunction.h"
 #include "tests/platform/graphics/D3D9DisplayTestSupport.h"
 
 namespace {
@@ -178,6 +180,37 @@ TEST_F(D3D9Flush, ABufferLargerThanItsFirstDrawsShowsWhatLaterDrawsReadFurtherIn
     m_Dev->SetTexture(0, nullptr);
     vb->Release();
     white->Release();
+}
+
+// Two parts of the device name a uniform each by its own literal; an
+// unoptimised build keeps the two copies of the text apart. The program's
+// record of what it holds must be one per uniform, or a value one part
+// sends is one the other believes was never replaced.
+TEST_F(D3D9Flush, AUniformNamedByTwoCopiesOfItsNameIsOneRecord) {
+    std::string log;
+    const GLuint vs = qmgl::CompileShader(GL_VERTEX_SHADER,
+                                          "#version 330 core\nuniform float qm_TargetFlip;\n"
+                                          "void main() { gl_Position = vec4(qm_TargetFlip); }\n",
+                                          log);
+    const GLuint ps = qmgl::CompileShader(GL_FRAGMENT_SHADER,
+                                          "#version 330 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n", log);
+    ASSERT_TRUE(vs && ps) << log;
+    qmgl::Program program;
+    program.id = glCreateProgram();
+    glAttachShader(program.id, vs);
+    glAttachShader(program.id, ps);
+    glLinkProgram(program.id);
+    const std::string one = "qm_TargetFlip", other = one;
+    ASSERT_NE(one.c_str(), other.c_str());
+    const float up = 1.0f, down = -1.0f;
+    EXPECT_GE(program.Changed(one.c_str(), &down, sizeof down), 0);
+    EXPECT_GE(program.Changed(other.c_str(), &up, sizeof up), 0);
+    // The program holds `up` now, whichever copy of the name asks.
+    EXPECT_GE(program.Changed(one.c_str(), &down, sizeof down), 0);
+    EXPECT_EQ(-1, program.Changed(other.c_str(), &down, sizeof down));
+    glDeleteProgram(program.id);
+    glDeleteShader(vs);
+    glDeleteShader(ps);
 }
 
 }  // namespace
