@@ -202,7 +202,11 @@ drive_ours() { # run folder
   win=$(find_window '^Astral Heron$')
   sleep 1.5
   xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
-  key space 3
+  # The start-up pictures take a key only at some moments (each stays a
+  # while whatever is pressed, and none is skipped while it fades): a key
+  # every second for long enough reaches the main menu, which takes no
+  # notice of Space.
+  for _ in $(seq 10); do key space 1; done
   if [ "$LEVEL" = 1 ]; then
     click "$int/main.int" new_game
     sleep 6
