@@ -6,6 +6,7 @@
 #                      [--fullscreen] [--peer | --peer-silent | --versus]
 #                      [--fps N] [--threads N] [--load N] [--cores LIST]
 #                      [--load-cores LIST] [--data DIR] [--shots DIR]
+#                      [--shaders warm|cold]
 #
 # Builds nothing: DIR (default build/release) must hold game/app/astralheron
 # (and tools/qmpack/qmpack for a level after the first).
@@ -48,6 +49,15 @@
 # default the cores not in --cores (all cores when none are left). With
 # --load and no --cores the programs get the lower half of the cores.
 #
+# Both programs draw through llvmpipe, which compiles its shaders with LLVM
+# unless Mesa's shader cache on disk already holds them; compiling costs
+# start-up time and a few MiB of peak memory. So both programs always run
+# with the same kind of cache: --shaders warm (the default) gives each
+# program a cache folder of its own that outlives the call
+# (${XDG_CACHE_HOME:-~/.cache}/astralheron-perf/), filled by two unmeasured
+# runs the first time a program is measured on that screen; --shaders cold
+# gives every run an empty one, as on a program's very first start.
+#
 # Printed per run and as medians over the runs (default 3):
 #   fps            presented frames per second
 #   cpu/frame      CPU of all threads (ours, the GL driver's, audio) per frame
@@ -75,8 +85,9 @@ THREADS=""
 LOAD=0
 CORES=""
 LOAD_CORES=""
+SHADERS=warm
 usage() {
-  echo "usage: bash tools/perf.sh [--build DIR] [--runs N] [--seconds S] [--level [N]] [--fullscreen] [--peer | --peer-silent | --versus] [--fps N] [--threads N] [--load N] [--cores LIST] [--load-cores LIST] [--data DIR] [--shots DIR]" >&2
+  echo "usage: bash tools/perf.sh [--build DIR] [--runs N] [--seconds S] [--level [N]] [--fullscreen] [--peer | --peer-silent | --versus] [--fps N] [--threads N] [--load N] [--cores LIST] [--load-cores LIST] [--data DIR] [--shots DIR] [--shaders warm|cold]" >&2
   exit 2
 }
 while [ $# -gt 0 ]; do
@@ -99,6 +110,7 @@ while [ $# -gt 0 ]; do
     --versus) WHO=versus; shift ;;
     --data) DATA=$2; shift 2 ;;
     --shots) SHOTS=$(mkdir -p "$2" && cd "$2" && pwd); shift 2 ;;
+    --shaders) SHADERS=$2; shift 2; [[ "$SHADERS" =~ ^(warm|cold)$ ]] || usage ;;
     *) usage ;;
   esac
 done
@@ -186,6 +198,14 @@ EOF
   "${QMPACK:-$BUILD/tools/qmpack/qmpack}" scramble "$plain" "$2"
 }
 
+# The folder of Mesa's shader cache for one run of a program: its own lasting
+# one when warm (the silent peer shares the peer's: same shaders), the run's
+# own empty one when cold.
+SHADER_CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/astralheron-perf
+shader_cache() { # ours or peer, run folder
+  if [ "$SHADERS" = warm ]; then echo "$SHADER_CACHE/$1"; else echo "$2/shaders"; fi
+}
+
 # Starts the program under the hook, drives it to what is measured and
 # leaves its pid in $game. Ours:
 drive_ours() { # run folder
@@ -196,7 +216,7 @@ drive_ours() { # run folder
   if [ $FULLSCREEN = 1 ]; then
     printf 'FullScreen 1\r\n' > "$dir/quillmar.cfg"
   fi
-  (cd "$dir" && if [ -n "$THREADS" ]; then export LP_NUM_THREADS=$THREADS; fi && QM_PERF_OUT=$dir/perf.txt QM_PERF_T0=$(date +%s.%N) QM_PERF_FPS=$FPS ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy \
+  (cd "$dir" && if [ -n "$THREADS" ]; then export LP_NUM_THREADS=$THREADS; fi && MESA_SHADER_CACHE_DIR=$(shader_cache ours "$dir") QM_PERF_OUT=$dir/perf.txt QM_PERF_T0=$(date +%s.%N) QM_PERF_FPS=$FPS ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy \
     LD_PRELOAD=$WORK/perfhook.so exec $PIN "$GAME" >"$dir/game.out" 2>&1) &
   game=$!
   win=$(find_window '^Astral Heron$')
@@ -225,7 +245,7 @@ drive_peer() { # run folder, silent (0 or 1)
   [ "$2" = 1 ] && args=(-noaudio)
   mkdir -p "$dir/home"
   (cd "$dir" && HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config XDG_DATA_HOME=$dir/home/.local/share \
-    QM_PERF_OUT=$dir/perf.txt QM_PERF_T0=$(date +%s.%N) QM_PERF_FPS=$FPS SDL_AUDIODRIVER=dummy \
+    MESA_SHADER_CACHE_DIR=$(shader_cache peer "$dir") QM_PERF_OUT=$dir/perf.txt QM_PERF_T0=$(date +%s.%N) QM_PERF_FPS=$FPS SDL_AUDIODRIVER=dummy \
     LD_PRELOAD=$WORK/perfhook.so exec $PIN "$PEER" "${args[@]}" >"$dir/game.out" 2>&1) &
   game=$!
   win=$(find_window '^Project: Starfighter$')
@@ -334,6 +354,26 @@ ratios() { # other
     }'
 }
 
+# A warm cache is filled once per program and screen by two runs that are
+# not counted: the menu's shaders are not all of a level's, and a run that
+# is stopped does not always store all it compiled (measured: a second run
+# still peaked about 3 MiB above the runs after it, for both programs).
+if [ "$SHADERS" = warm ]; then
+  case $WHO in versus) whos="ours peer silent" ;; *) whos=$WHO ;; esac
+  for who in $whos; do
+    cache=ours
+    [ "$who" != ours ] && cache=peer
+    marker=$SHADER_CACHE/$cache/.filled-level$LEVEL-fullscreen$FULLSCREEN
+    [ "$who" = silent ] && marker=$marker-silent
+    [ -e "$marker" ] && continue
+    echo "filling the $cache shader cache (two runs, not counted)"
+    mkdir -p "$SHADER_CACHE/$cache"
+    run_once "$who" fill1 >/dev/null
+    run_once "$who" fill2 >/dev/null
+    rm -f "$WORK/results_$who.txt"
+    touch "$marker"
+  done
+fi
 for r in $(seq "$RUNS"); do
   case $WHO in
     ours | peer | silent) run_once $WHO "$r" ;;
