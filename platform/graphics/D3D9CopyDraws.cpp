@@ -14,8 +14,9 @@
 // sky about 0.25 ms a frame against 1.6 shaded). A picture is kept while
 // its source texture's pixels, its size, coordinates and the states that
 // shade it stay the same, and given up when no draw has wanted it for a
-// while; it is made only for a rectangle drawn again, elsewhere, in a
-// later scene.
+// while; it is made only for a rectangle drawn again in a later scene,
+// whether scrolled or where it was (a screen's background: the main menu's
+// frame costs less than half as much with it copied).
 // A rectangle at a fractional offset (a shaken screen) is shaded as drawn.
 #include <algorithm>
 #include <cmath>
@@ -99,10 +100,9 @@ const CopyPicture* GLDevice::FindCopyPicture(const CopyRect& r) {
     key.textureFactor = m_RS[D3DRS_TEXTUREFACTOR];
     for (CopyPicture& p : m_CopyPictures) {
         if (std::memcmp(&p.key, &key, sizeof key) != 0) continue;
-        // Drawn in an earlier scene and moved since: worth a picture now.
-        const bool again = p.lastScene != m_Scenes && (p.lastX != r.x0 || p.lastY != r.y0);
+        // Drawn again in a later scene: worth a picture now.
+        const bool again = p.lastScene != m_Scenes;
         p.lastScene = m_Scenes;
-        p.lastX = r.x0, p.lastY = r.y0;
         if (p.texture || !again) return p.texture ? &p : nullptr;
         if (MakeCopyPicture(p, r)) return &p;
         DropCopyPicture(p);
@@ -118,13 +118,11 @@ const CopyPicture* GLDevice::FindCopyPicture(const CopyRect& r) {
         m_CopyPictures.erase(oldest);
     }
     // A rectangle drawn once (a fade's single frame) would cost its picture
-    // and more, and one that stays where it is (a screen's background) saves
-    // too little for the memory its picture holds: the first sighting is
-    // only noted, and shaded as drawn, until it is drawn elsewhere.
+    // and more: the first sighting is only noted, and shaded as drawn, until
+    // it is drawn again in a later scene.
     CopyPicture& p = m_CopyPictures.emplace_back();
     p.key = key;
     p.lastScene = m_Scenes;
-    p.lastX = r.x0, p.lastY = r.y0;
     return nullptr;
 }
 

@@ -62,8 +62,6 @@ struct CopyPicture {
     } key;
     GLuint texture = 0;  // 0 while only noted
     unsigned lastScene = 0;
-    // Where the rectangle was last drawn (its top left pixel).
-    int lastX = 0, lastY = 0;
 };
 
 // A rectangle of a draw taken as a copy: its shape, the pixels it covers,

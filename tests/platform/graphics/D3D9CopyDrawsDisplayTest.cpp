@@ -191,17 +191,27 @@ TEST_F(CopyDraws, APictureIsMadeAgainWhenItsPixelsOrSamplerChange) {
     texture->Release();
 }
 
-TEST_F(CopyDraws, ARectangleThatStaysWhereItIsIsShadedAsDrawn) {
-    IDirect3DTexture9* texture = Solid(0xFF204080, 1024, 512);
-    const Layer still{"", 0, 640, 480, 1024, 512};
+// A screen's background stays where it is frame after frame (the main
+// menu's, stretched from its 1024 x 512 picture over the window): it is
+// copied from its second scene on, one picture for all its frames, and the
+// frames are the shaded ones.
+TEST_F(CopyDraws, ARectangleThatStaysWhereItIsIsCopiedFromItsSecondScene) {
+    IDirect3DTexture9* texture = Load("bg_main.png");
+    ASSERT_NE(nullptr, texture);
+    const Layer still{"bg_main.png", 0, 640, 480, 1024, 512};
     const Counts before = Copies();
+    EXPECT_EQ(S_OK, m_Dev->BeginScene());
+    DrawLayer(still, texture, 0, 0, 0, D3DTEXF_LINEAR, 1);
+    EXPECT_EQ(S_OK, m_Dev->EndScene());
+    EXPECT_EQ(Copies().copied, before.copied) << "a rectangle seen once is shaded";
     for (int frame = 0; frame < 3; frame++) {
         EXPECT_EQ(S_OK, m_Dev->BeginScene());
         DrawLayer(still, texture, 0, 0, 0, D3DTEXF_LINEAR, 1);
         EXPECT_EQ(S_OK, m_Dev->EndScene());
     }
-    EXPECT_EQ(Copies().copied, before.copied);
-    EXPECT_EQ(Copies().made, before.made);
+    EXPECT_EQ(Copies().copied - before.copied, 3u);
+    EXPECT_EQ(Copies().made - before.made, 1u);
+    ExpectSameFrame({still}, {texture}, 0, 0, 0, "the menu's background");
     texture->Release();
 }
 
