@@ -356,8 +356,10 @@ ratios() { # other
 
 # A warm cache is filled once per program and screen by two runs that are
 # not counted: the menu's shaders are not all of a level's, and a run that
-# is stopped does not always store all it compiled (measured: a second run
-# still peaked about 3 MiB above the runs after it, for both programs).
+# is stopped does not always store all it compiled (measured from an empty
+# cache: the first run peaked about 6 MiB above the later ones, for both
+# programs; a run soon after the filling ones is still at times about 3 MiB
+# high, which a third filling run did not prevent).
 if [ "$SHADERS" = warm ]; then
   case $WHO in versus) whos="ours peer silent" ;; *) whos=$WHO ;; esac
   for who in $whos; do
