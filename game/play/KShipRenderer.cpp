@@ -38,6 +38,7 @@ HRESULT CKShipRenderer::Init() {
     }
     for (CKWindow* window : m_Windows)
         if (window) m_Templates.emplace(window->GetName(), window);
+    FindSheets();
     if (CKWindow* info = GetWindow("info")) m_InfoWindow = info;
 
     LoadExplosions("boom.txt");
@@ -75,6 +76,7 @@ void CKShipRenderer::Unload() {
     // DeleteWindows leaves empty slots; a level start must not add to them.
     m_Windows.clear();
     m_Templates.clear();
+    m_Sheets.clear();
     m_InfoWindow = nullptr;
     m_DebugLine.clear();
     ClearLevelScript();

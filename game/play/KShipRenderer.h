@@ -87,6 +87,8 @@ public:
     void ShowHelp(int n);
     void UpdateFade(float dt);
     void UpdateDebugLine();
+    void FindSheets();
+    void PreLoadSheets();
 
     bool IsFinished() const { return m_Finished; }
     void SetFinished(bool finished) { m_Finished = finished; }
@@ -147,6 +149,8 @@ private:
 
     std::set<std::string> m_Reported;
     std::unordered_map<std::string, CKWindow*> m_Templates;
+    // The sprite sheets the templates draw from, largest first.
+    std::vector<std::string> m_Sheets;
     CKWindow* m_InfoWindow = nullptr;
     std::string m_DebugLine;  // the text the debug line shows
 

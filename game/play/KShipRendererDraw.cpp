@@ -4,9 +4,12 @@
 // white fade).
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <string>
 
 #include "engine/core/KConfig.h"
 #include "engine/graphics/KGraphics.h"
+#include "engine/graphics/KTextureManager.h"
 #include "engine/loader/KLoader.h"
 #include "engine/ui/KTextBox.h"
 #include "engine/ui/KWindow.h"
@@ -219,7 +222,38 @@ void CKShipRenderer::UpdateDebugLine() {
     g_AllWindowsCount = 0;
 }
 
+void CKShipRenderer::FindSheets() {
+    CKTextureManager* textures = g_Graphics.GetTextureManager();
+    std::map<std::string, UINT> texels;
+    for (const auto& entry : m_Templates) {
+        CKWindow* window = entry.second;
+        for (int i = 0; i < window->GetTextureCount(); i++) {
+            const std::string& name = window->GetTextureName(i);
+            IDirect3DTexture9* texture = textures && !name.empty() ? textures->GetTexture(name) : nullptr;
+            D3DSURFACE_DESC desc;
+            if (texture && SUCCEEDED(texture->GetLevelDesc(0, &desc))) texels[name] = desc.Width * desc.Height;
+        }
+    }
+    m_Sheets.clear();
+    for (const auto& sheet : texels) m_Sheets.push_back(sheet.first);
+    std::stable_sort(m_Sheets.begin(), m_Sheets.end(),
+                     [&](const std::string& a, const std::string& b) { return texels[a] > texels[b]; });
+}
+
+// The sprite sheets are the level's largest pictures. Brought in before the
+// level draws anything, each is decoded beside the least else: not beside
+// all of the level's other pictures when the first ship appears, which made
+// the memory's peak. Under the loading screen nothing is drawn and nothing
+// is brought in: the loading screen's pictures are given up first.
+void CKShipRenderer::PreLoadSheets() {
+    CKTextureManager* textures = g_Graphics.GetTextureManager();
+    if (!textures || g_Graphics.AreSubmissionsHeld()) return;
+    for (const std::string& sheet : m_Sheets)
+        if (IDirect3DTexture9* texture = textures->GetTexture(sheet)) texture->PreLoad();
+}
+
 HRESULT CKShipRenderer::Update(float dt) {
+    PreLoadSheets();
     UpdateLevel(dt);
 
     if (g_Player1Ship && !g_Player1Ship->IsDead()) DrawShip(g_Player1Ship, dt);

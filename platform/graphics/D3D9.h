@@ -344,6 +344,9 @@ class IDirect3DDevice9;
 class IDirect3DResource9 : public IUnknown {
 public:
     virtual D3DRESOURCETYPE GetType() = 0;
+    // Brings a managed resource's contents in now rather than at its first
+    // use; nothing for a resource that has nothing to bring in.
+    virtual void PreLoad() {}
 };
 
 class IDirect3DSurface9 : public IDirect3DResource9 {

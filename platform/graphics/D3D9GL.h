@@ -37,6 +37,9 @@ struct SharedContext {
     unsigned bufferDeletions = 0;
     // The live textures made from a source, which the device can evict.
     std::vector<GLTexture*> sourced;
+    // The device's scene count (GLDevice::m_Scenes), for what a texture
+    // does on its own behalf.
+    unsigned scenes = 1;
     // Makes the context current; false once the window or the video
     // subsystem is gone (then GL objects are left to the process's end).
     bool Use() {

@@ -163,7 +163,7 @@ public:
     HRESULT EndScene() override {
         if (!m_InScene) return D3DERR_INVALIDCALL;
         m_InScene = false;
-        m_Scenes++;
+        m_Ctx->scenes = ++m_Scenes;
         GiveUpIdlePictures();
         ForgetIdleCopyPictures();
         return S_OK;

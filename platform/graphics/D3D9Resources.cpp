@@ -72,6 +72,11 @@ void GLTexture::SetUp(bool allocate) {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+void GLTexture::PreLoad() {
+    MakeLevels(1);
+    lastSetScene = user.ctx->scenes;
+}
+
 void GLTexture::MakeLevels(int count) {
     const int first = made;
     FillWith(count, [&, first] { return source->Fill(this, first, std::min(count, levels) - 1); });

@@ -123,6 +123,10 @@ public:
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect(UINT level) override;
     bool Valid() const { return id != 0; }
+    // Makes the first level from the source now, as setting the texture for
+    // drawing would, and counts as set in the current scene: a picture
+    // brought in ahead of its first draw is not given up as idle before it.
+    void PreLoad() override;
     // Makes the first `count` levels from the source (nothing without one).
     void MakeLevels(int count);
     // The same with `write` filling the levels not made yet (a loader that

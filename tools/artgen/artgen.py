@@ -53,7 +53,9 @@ def make_textures():
     widgets.save(os.path.join(TEXTURES, widgets.file_name))
     panels = ui.build_panels(layout.SCORE_ROW0, layout.SCORE_STEP)
     panels.save(os.path.join(TEXTURES, panels.file_name))
-    return widgets, panels
+    loading = ui.build_loading()
+    loading.save(os.path.join(TEXTURES, loading.file_name))
+    return widgets, panels, loading
 
 
 def make_previews(folder, strings):
@@ -100,9 +102,9 @@ def main():
     ap.add_argument("--preview", help="folder for pictures of the composed screens")
     args = ap.parse_args()
     strings = preview.read_strings(os.path.join(DATA, "quillmar.str"))
-    widgets, panels = make_textures()
+    widgets, panels, loading = make_textures()
     os.makedirs(INTERFACE, exist_ok=True)
-    for screen in layout.build(widgets, panels, strings, FONTS):
+    for screen in layout.build(widgets, panels, loading, strings, FONTS):
         screen.save(INTERFACE)
     if args.preview:
         make_previews(args.preview, strings)

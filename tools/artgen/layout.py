@@ -87,8 +87,8 @@ class Screen:
             f.write(self.text())
 
 
-def build(ui, panels, strings, font_dir):
-    """All screens. ui and panels are packed atlases; strings the strings
+def build(ui, panels, loading, strings, font_dir):
+    """All screens. ui, panels and loading are packed atlases; strings the strings
     table (to check that texts fit their boxes)."""
     UI, PN = "ui.png", "panels.png"
     U, P = (ui.width, ui.height), (panels.width, panels.height)
@@ -221,8 +221,9 @@ def build(ui, panels, strings, font_dir):
     # ------------------------------------------------------------ loading
     s = Screen("loading.int", "Loading screen: the title of the level being loaded in text.")
     s.window("background", "bg_loading.png", full, 0, 0, BG_SIZE)
-    s.window("heading", UI, ui.rect("h_loading"), 70, 150, U)
-    s.window("panel", PN, panels.rect("p_loading"), 60, 212, P)
+    LD, L = loading.file_name, (loading.width, loading.height)
+    s.window("heading", LD, loading.rect("h_loading"), 70, 150, L)
+    s.window("panel", LD, loading.rect("p_loading"), 60, 212, L)
     th = fonts.cell_height(font_dir, "title")
     for n in range(1, 12):
         fonts.check_fits(font_dir, "title", strings.get("clevel%d" % n, ""), 500)

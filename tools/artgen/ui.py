@@ -361,7 +361,6 @@ HEADINGS = {
     "h_difficulty": "DIFFICULTY",
     "h_authors": "CREDITS",
     "h_paused": "PAUSED",
-    "h_loading": "ENTERING SECTOR",
 }
 
 
@@ -419,5 +418,14 @@ def build_panels(score_row0, score_step):
     at.add("p_authors", gfx.panel(510, 322))
     at.add("p_difficulty", gfx.panel(360, 250))
     at.add("p_pause", gfx.panel(340, 236, title_bar=58))
+    return at
+
+
+def build_loading():
+    """The loading screen's heading and panel in an atlas of their own: the
+    screen shows while a level's pictures are read, so it holds 1 MiB of
+    pixels rather than the two 4 MiB atlases of the menus."""
+    at = Atlas("loading.png", 1024, 256)
+    at.add("h_loading", heading("ENTERING SECTOR"))
     at.add("p_loading", gfx.panel(520, 70, cut=14, fill_alpha=0.6))
     return at

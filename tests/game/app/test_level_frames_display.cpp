@@ -13,8 +13,10 @@
 #include "engine/core/KConfig.h"
 #include "engine/core/KFrameClock.h"
 #include "engine/graphics/KGraphics.h"
+#include "engine/graphics/KTextureManager.h"
 #include "game/play/KWorld.h"
 #include "platform/graphics/D3D9.h"
+#include "platform/graphics/D3D9Resources.h"
 #include "tests/TestDir.h"
 #include "tests/support/GameRun.h"
 
@@ -79,6 +81,33 @@ TEST(LevelSkyFrames, CopiedAndShadedTheSkyGivesTheSameLevelFrames) {
             EXPECT_EQ(beyond, 0) << "level " << level + 1 << ", frame " << (f + 1) * 40 << ": worst " << worst;
         }
     }
+}
+
+// Which upload of all textures' was the picture's last; 0 while undecoded.
+uint64_t LastUpload(const char* name) {
+    IDirect3DTexture9* texture = g_Graphics.GetTextureManager()->GetTexture(name);
+    qmgl::GLTexture* gl = texture ? qmgl::AsFlatGL(texture) : nullptr;
+    return gl && gl->MadeLevels() > 0 ? gl->upload : 0;
+}
+
+TEST(LevelPictures, TheSpriteSheetsAreDecodedBeforeTheLevelsOtherPictures) {
+    // The sprite sheets, largest first, then the backgrounds: each decoded
+    // while as little else as can be is held. Before, the ships' sheet came
+    // only with the first ship, beside all of the level's other pictures.
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    GameRun run(TestDirPath() / "run", {}, true);
+    ASSERT_TRUE(run.IsStarted());
+    run.SetPilot(CKPilot::kInvulnerable);
+    ASSERT_TRUE(run.StartNewGame(7, 0));
+    g_Graphics.GetDevice()->EvictManagedResources();
+    ASSERT_EQ(0u, LastUpload("back_far0.png"));
+    run.Frame();
+    const uint64_t ships = LastUpload("game_ships.png"), fx = LastUpload("game_fx.png"),
+                   sky = LastUpload("back_far0.png");
+    ASSERT_NE(0u, sky) << "the level draws its sky in its first frame";
+    EXPECT_NE(0u, ships);
+    EXPECT_LT(ships, fx) << "the larger sheet first";
+    EXPECT_LT(fx, sky);
 }
 
 }  // namespace

@@ -223,6 +223,44 @@ TEST_F(D3D9Texture, PicturesNotDrawnForAWhileGiveUpTheirPixelsAndShowTheSameWhen
     bound->Release();
 }
 
+TEST_F(D3D9Texture, APreLoadedPictureIsDecodedAheadOfItsDrawAndNotGivenUpAsIdle) {
+    // A level brings its sprite sheets in before it draws anything, so that
+    // each is decoded beside the least else; until a sheet's first sprite
+    // is drawn it is only brought in, frame after frame. Both pictures were
+    // on screen at the eviction (the last level's): `idle`, drawn once
+    // after it, goes within half a second; `sheet`, brought in every frame,
+    // stays.
+    const std::string png = PatternPng();
+    IDirect3DTexture9* sheet = Load(png);
+    IDirect3DTexture9* idle = Load(png);
+    IDirect3DTexture9* reference = Load(png);
+    ASSERT_TRUE(sheet && idle && reference);
+    ASSERT_EQ(S_OK, m_Dev->BeginScene());
+    const std::vector<D3DCOLOR> expected = Picture(reference, kWindowFx);
+    Picture(sheet, kWindowFx);
+    Picture(idle, kWindowFx);
+    ASSERT_EQ(S_OK, m_Dev->EndScene());
+    ASSERT_EQ(S_OK, m_Dev->EvictManagedResources());
+    const DWORD evicted = timeGetTime();
+    ASSERT_EQ(0, Made(sheet));
+    sheet->PreLoad();
+    EXPECT_EQ(1, Made(sheet)) << "decoded by the preload, not by a draw";
+    const uint64_t decoded = qmgl::AsFlatGL(sheet)->upload;
+    Picture(idle, kWindowFx);
+    while (timeGetTime() - evicted <= 500 + kFrameMs) {
+        ASSERT_EQ(S_OK, m_Dev->BeginScene());
+        sheet->PreLoad();
+        ASSERT_EQ(S_OK, m_Dev->EndScene());
+        NextFrame();
+    }
+    EXPECT_EQ(0, Made(idle)) << "on screen at the eviction, not drawn since its first frame";
+    EXPECT_EQ(decoded, qmgl::AsFlatGL(sheet)->upload) << "brought in every frame, never given up";
+    EXPECT_EQ(expected, Picture(sheet, kWindowFx));
+    sheet->Release();
+    idle->Release();
+    reference->Release();
+}
+
 TEST_F(D3D9Texture, PicturesOnScreenAtAnEvictionGoSoonAfterTheirLastDraw) {
     // `shown` is drawn in the scene before the eviction (the loading screen
     // over a level's start), `fresh` only after it; both in a few frames
