@@ -53,8 +53,7 @@ def make_textures():
     widgets.save(os.path.join(TEXTURES, widgets.file_name))
     panels = ui.build_panels(layout.SCORE_ROW0, layout.SCORE_STEP)
     panels.save(os.path.join(TEXTURES, panels.file_name))
-    loading = ui.build_loading()
-    loading.save(os.path.join(TEXTURES, loading.file_name))
+    loading = ui.cut_loading(TEXTURES, widgets, panels)
     return widgets, panels, loading
 
 

@@ -88,7 +88,8 @@ class Screen:
 
 
 def build(ui, panels, loading, strings, font_dir):
-    """All screens. ui, panels and loading are packed atlases; strings the strings
+    """All screens. ui and panels are packed atlases, loading the pieces of
+    the loading screen cut from them; strings the strings
     table (to check that texts fit their boxes)."""
     UI, PN = "ui.png", "panels.png"
     U, P = (ui.width, ui.height), (panels.width, panels.height)

@@ -3,6 +3,7 @@ check boxes, the mouse cursor, screen headings, level and rank icons, the
 title logo and the panel frames."""
 
 import math
+import os
 
 import numpy as np
 from PIL import Image, ImageDraw, ImageFilter
@@ -361,6 +362,7 @@ HEADINGS = {
     "h_difficulty": "DIFFICULTY",
     "h_authors": "CREDITS",
     "h_paused": "PAUSED",
+    "h_loading": "ENTERING SECTOR",
 }
 
 
@@ -405,6 +407,48 @@ def build_ui():
     return at
 
 
+class Cut:
+    """Pieces cut, texel for texel, out of atlases already saved, each with
+    the ring of texels around it that filtered sampling at its edge reads,
+    and set side by side in a texture of their own; rect() as Atlas.rect()."""
+
+    def __init__(self, file_name, width, height):
+        self.file_name = file_name
+        self.width = width
+        self.height = height
+        self.rects = {}
+        self.canvas = np.zeros((height, width, 4), np.uint8)
+        self.x = 0
+
+    def add(self, name, png_path, rect):
+        x, y, w, h = rect
+        block = np.asarray(Image.open(png_path).convert("RGBA"))[y - 1:y + h + 1, x - 1:x + w + 1]
+        if self.x + w + 2 > self.width or h + 2 > self.height:
+            raise ValueError("%s is full at %s" % (self.file_name, name))
+        self.canvas[:h + 2, self.x:self.x + w + 2] = block
+        self.rects[name] = (self.x + 1, 1, w, h)
+        self.x += w + 2
+
+    def save(self, path):
+        Image.fromarray(self.canvas, "RGBA").save(path, optimize=True)
+
+    def rect(self, name):
+        return self.rects[name]
+
+
+def cut_loading(textures, widgets, panels):
+    """The loading screen's heading and panel in a texture of their own: the
+    screen shows while a level's pictures are read, so it holds 0.5 MiB of
+    pixels rather than the menus' two 4 MiB atlases. The pieces are the
+    menus' atlases' own texels, so the screen looks as it did when it drew
+    from those."""
+    cut = Cut("loading.png", 1024, 128)
+    cut.add("p_loading", os.path.join(textures, panels.file_name), panels.rect("p_loading"))
+    cut.add("h_loading", os.path.join(textures, widgets.file_name), widgets.rect("h_loading"))
+    cut.save(os.path.join(textures, cut.file_name))
+    return cut
+
+
 def build_panels(score_row0, score_step):
     at = Atlas("panels.png", 1024, 1024)
     scores = gfx.panel(500, 344, title_bar=36)
@@ -418,14 +462,5 @@ def build_panels(score_row0, score_step):
     at.add("p_authors", gfx.panel(510, 322))
     at.add("p_difficulty", gfx.panel(360, 250))
     at.add("p_pause", gfx.panel(340, 236, title_bar=58))
-    return at
-
-
-def build_loading():
-    """The loading screen's heading and panel in an atlas of their own: the
-    screen shows while a level's pictures are read, so it holds 1 MiB of
-    pixels rather than the two 4 MiB atlases of the menus."""
-    at = Atlas("loading.png", 1024, 256)
-    at.add("h_loading", heading("ENTERING SECTOR"))
     at.add("p_loading", gfx.panel(520, 70, cut=14, fill_alpha=0.6))
     return at
