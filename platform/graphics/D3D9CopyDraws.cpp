@@ -101,8 +101,8 @@ const CopyPicture* GLDevice::FindCopyPicture(const CopyRect& r) {
     for (CopyPicture& p : m_CopyPictures) {
         if (std::memcmp(&p.key, &key, sizeof key) != 0) continue;
         // Drawn again in a later scene: worth a picture now.
-        const bool again = p.lastScene != m_Scenes;
-        p.lastScene = m_Scenes;
+        const bool again = p.lastScene != m_Ctx->scenes;
+        p.lastScene = m_Ctx->scenes;
         if (p.texture || !again) return p.texture ? &p : nullptr;
         if (MakeCopyPicture(p, r)) return &p;
         DropCopyPicture(p);
@@ -113,7 +113,7 @@ const CopyPicture* GLDevice::FindCopyPicture(const CopyRect& r) {
             std::min_element(m_CopyPictures.begin(), m_CopyPictures.end(),
                              [](const CopyPicture& a, const CopyPicture& b) { return a.lastScene < b.lastScene; });
         // Never one this draw holds already.
-        if (oldest->lastScene == m_Scenes) return nullptr;
+        if (oldest->lastScene == m_Ctx->scenes) return nullptr;
         DropCopyPicture(*oldest);
         m_CopyPictures.erase(oldest);
     }
@@ -122,7 +122,7 @@ const CopyPicture* GLDevice::FindCopyPicture(const CopyRect& r) {
     // it is drawn again in a later scene.
     CopyPicture& p = m_CopyPictures.emplace_back();
     p.key = key;
-    p.lastScene = m_Scenes;
+    p.lastScene = m_Ctx->scenes;
     return nullptr;
 }
 
@@ -250,7 +250,7 @@ bool GLDevice::DrawAsCopies(INT baseVertex, size_t indexOffset, GLsizei count, b
 
 void GLDevice::ForgetIdleCopyPictures() {
     if (m_CopyPictures.empty() || !MakeCurrent()) return;
-    auto idle = [&](const CopyPicture& p) { return m_Scenes - p.lastScene > kCopyPictureIdleScenes; };
+    auto idle = [&](const CopyPicture& p) { return m_Ctx->scenes - p.lastScene > kCopyPictureIdleScenes; };
     for (CopyPicture& p : m_CopyPictures)
         if (idle(p)) DropCopyPicture(p);
     m_CopyPictures.remove_if(idle);

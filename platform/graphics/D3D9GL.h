@@ -37,8 +37,9 @@ struct SharedContext {
     unsigned bufferDeletions = 0;
     // The live textures made from a source, which the device can evict.
     std::vector<GLTexture*> sourced;
-    // The device's scene count (GLDevice::m_Scenes), for what a texture
-    // does on its own behalf.
+    // Scenes the device has ended so far (from 1, so that 0 marks a texture
+    // never set); a texture brought in on its own counts itself in the
+    // current one.
     unsigned scenes = 1;
     // Makes the context current; false once the window or the video
     // subsystem is gone (then GL objects are left to the process's end).

@@ -163,7 +163,7 @@ public:
     HRESULT EndScene() override {
         if (!m_InScene) return D3DERR_INVALIDCALL;
         m_InScene = false;
-        m_Ctx->scenes = ++m_Scenes;
+        m_Ctx->scenes++;
         GiveUpIdlePictures();
         ForgetIdleCopyPictures();
         return S_OK;
@@ -282,7 +282,7 @@ public:
         if (texture && !AsGL(texture)) return D3DERR_INVALIDCALL;
         if (GLTexture* flat = AsFlatGL(texture)) {
             flat->MakeLevels(1);
-            flat->lastSetScene = m_Scenes;
+            flat->lastSetScene = m_Ctx->scenes;
         }
         if (texture) texture->AddRef();
         SafeRelease(m_Textures[stage]);
@@ -555,8 +555,6 @@ private:
     // A whole clear of the back buffer since the last Present.
     bool m_BackBufferFresh = false;
     bool m_InScene = false;
-    // Scenes ended so far (from 1, so that 0 marks a texture never set).
-    unsigned m_Scenes = 1;
     // For a few sweep periods after an explicit eviction, pictures made
     // from a file and not set for drawing for a whole period give up their
     // pixels too: the part of the game just left may still draw some for a

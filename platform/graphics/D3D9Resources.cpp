@@ -145,8 +145,8 @@ constexpr Uint64 kLeftBehindSweepMs = 250;
 void GLDevice::ArmIdleSweeps() {
     m_IdleSweepsLeft = kIdleSweeps;
     m_IdleSweepTicks = m_LeftBehindSweepTicks = PlatformMilliseconds();
-    m_IdleSweepScene = m_LeftBehindSweepScene = m_Scenes;
-    for (GLTexture* t : m_Ctx->sourced) t->leftBehind = t->lastSetScene != 0 && t->lastSetScene + 1 >= m_Scenes;
+    m_IdleSweepScene = m_LeftBehindSweepScene = m_Ctx->scenes;
+    for (GLTexture* t : m_Ctx->sourced) t->leftBehind = t->lastSetScene != 0 && t->lastSetScene + 1 >= m_Ctx->scenes;
 }
 
 void GLDevice::GiveUpIdlePictures() {
@@ -155,14 +155,14 @@ void GLDevice::GiveUpIdlePictures() {
     if (now - m_LeftBehindSweepTicks >= kLeftBehindSweepMs) {
         const unsigned since = m_LeftBehindSweepScene;
         m_LeftBehindSweepTicks = now;
-        m_LeftBehindSweepScene = m_Scenes;
+        m_LeftBehindSweepScene = m_Ctx->scenes;
         GiveUpPicturesIdleSince(since, true);
     }
     if (now - m_IdleSweepTicks < kIdleSweepMs) return;
     m_IdleSweepsLeft--;
     const unsigned since = m_IdleSweepScene;
     m_IdleSweepTicks = now;
-    m_IdleSweepScene = m_Scenes;
+    m_IdleSweepScene = m_Ctx->scenes;
     GiveUpPicturesIdleSince(since, false);
 }
 
