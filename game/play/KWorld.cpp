@@ -71,12 +71,6 @@ bool HasLeftThePlayArea(const CKShip* ship) {
            (p.y < -kDepartMargin && d.y < 0.0f) || (p.y > h + kDepartMargin && d.y > 0.0f);
 }
 
-// Whether a player still plays: a ship in play, a spare life, or a ship
-// lost less than the respawn delay ago (its explosion still shows).
-bool StillPlays(const PlayerState& side) {
-    return side.ship || side.lives > 0 || side.respawnTimer < kRespawnDelay;
-}
-
 void PostGameOver() {
     g_CommandManager.PostCommand("change_game_mode", "end_game", "", 0);
     g_CommandManager.PostCommand("change_game_mode", "game_on", "1", 0);
@@ -99,10 +93,12 @@ void UpdatePlayerSide(int player, float dt) {
             else screen->SetPlayer1Lives(side.lives);
             SpawnPlayer(1, player);
             screen->SetDrops(0.0f);
-        } else if (player == 1 && !(g_Config.TwoPlayers && StillPlays(GetPlayerState(2)))) {
-            // The game is lost (with two players, once neither of them
-            // plays on): the level fades to white first, and the front end
-            // takes over from the white picture.
+        } else if (player == 1 && !(g_Config.TwoPlayers && g_Player2Lives > 0)) {
+            // The game is lost, even while player 2 still flies a last ship:
+            // only a spare life of player 2 keeps it on. (Player 2 out of
+            // ships and lives ends nothing; the game ends through player 1.)
+            // The level fades to white first, and the front end takes over
+            // from the white picture.
             if (screen->GetFadeState() == kFadeWhite) {
                 side.respawnTimer = 0.0f;
                 PostGameOver();

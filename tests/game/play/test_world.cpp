@@ -20,14 +20,6 @@ protected:
             CKShipRenderer::GetInstance()->UpdateFade(0.1f);
         }
     }
-    // The last ship just lost: nothing for two seconds, then the fade to
-    // white and the game over's three posts.
-    static void ExpectGameOverAfterTheLastLoss() {
-        RunLevel(19);
-        EXPECT_EQ(CountPosted("change_game_mode"), 0u);
-        RunLevel(12);
-        EXPECT_EQ(CountPosted("change_game_mode"), 3u);
-    }
     static void Kill(CKShip* ship) {
         ship->SetHealth(-1);
         ship->Update(0.0f);
@@ -253,7 +245,7 @@ TEST_F(World, AfterTheLevelEndedNobodyRespawnsAndTheGameIsNotLost) {
 
 TEST_F(World, TwoPlayers) {
     g_Config.TwoPlayers = 1;
-    // Player 2 still has lives: player 1 without lives does not end the game.
+    // Player 2 still has a spare life: player 1 without ship or life waits.
     // The level screen's fade runs as in a level, so that a game over would
     // reach its posts.
     g_Player2Lives = 1;
@@ -261,29 +253,60 @@ TEST_F(World, TwoPlayers) {
     RunLevel(30);
     EXPECT_EQ(CountPosted("change_game_mode"), 0u);
     // Fading from white (1) or clear (2), never to white (0) or white (3).
-    EXPECT_GE(CKShipRenderer::GetInstance()->GetFadeState(), 1) << "no fade to white while player 2 plays on";
-    EXPECT_LE(CKShipRenderer::GetInstance()->GetFadeState(), 2) << "no fade to white while player 2 plays on";
-    // Player 2 on the last ship, no spare life: still flying, still playing.
+    EXPECT_GE(CKShipRenderer::GetInstance()->GetFadeState(), 1) << "no fade to white while player 2 has a life";
+    EXPECT_LE(CKShipRenderer::GetInstance()->GetFadeState(), 2) << "no fade to white while player 2 has a life";
+    // Player 2 on the last ship, no spare life left: player 1's two seconds
+    // are long over, so the game is lost now, though player 2 still flies:
+    // the half-second fade to white, then the posts, again every two seconds.
     g_Player2Lives = 0;
-    RunLevel(30);
-    EXPECT_EQ(CountPosted("change_game_mode"), 0u) << "player 2 still flies";
-    EXPECT_EQ(g_Player1Ship, nullptr);
-    // That ship lost too: two seconds on, the level fades to white, then
-    // the game is over.
-    Kill(g_Player2Ship);
-    ExpectGameOverAfterTheLastLoss();
+    RunLevel(5);
+    EXPECT_EQ(CountPosted("change_game_mode"), 0u);
+    RunLevel(1);
+    EXPECT_EQ(CountPosted("change_game_mode"), 3u) << "player 2's last ship keeps no game on";
+    EXPECT_NE(g_Player2Ship, nullptr);
+    RunLevel(19);
+    EXPECT_EQ(CountPosted("change_game_mode"), 3u);
+    RunLevel(2);
+    EXPECT_EQ(CountPosted("change_game_mode"), 6u);
 }
 
-TEST_F(World, TwoPlayersWhoeverPlaysLastKeepsTheGameOn) {
-    // Player 2 is out first; player 1 flies on without a spare life.
-    g_Config.TwoPlayers = 1;
-    CreateShip(0, 1, false, false);
-    Kill(CreateShip(0, 2, false, false));
-    RunLevel(40);
-    EXPECT_EQ(CountPosted("change_game_mode"), 0u);
-    EXPECT_EQ(g_Player2Ship, nullptr);
-    Kill(g_Player1Ship);
-    ExpectGameOverAfterTheLastLoss();
+// Two players without spare lives: the game is lost two seconds after player
+// 1's last ship, whatever player 2's last ship does meanwhile; player 2 out
+// first ends nothing, and player 1 flies on.
+TEST_F(World, TwoPlayersWithoutSpareLivesTheGameIsLostTwoSecondsAfterPlayerOnesLastShip) {
+    const struct {
+        const char* label;
+        int player2LostAt;  // frame after player 1's loss; -1 never
+        bool player2OutBefore;
+    } cases[] = {
+        {"player 2 flies on", -1, false},
+        {"player 2 lost a second later", 10, false},
+        {"player 2 out long before", -1, true},
+    };
+    for (const auto& c : cases) {
+        ResetWorld();
+        SetUp();
+        g_Config.TwoPlayers = 1;
+        CreateShip(0, 1, false, false);
+        CKShip* player2 = CreateShip(0, 2, false, false);
+        if (c.player2OutBefore) {
+            Kill(player2);
+            RunLevel(40);
+            EXPECT_EQ(CountPosted("change_game_mode"), 0u) << c.label;
+            EXPECT_EQ(g_Player2Ship, nullptr) << c.label;
+            ASSERT_NE(g_Player1Ship, nullptr) << c.label;
+        }
+        Kill(g_Player1Ship);
+        // Nothing for two seconds, then the fade to white and the posts.
+        for (int frame = 0; frame < 31; ++frame) {
+            if (frame == c.player2LostAt) Kill(g_Player2Ship);
+            if (frame == 19) {
+                EXPECT_EQ(CountPosted("change_game_mode"), 0u) << c.label;
+            }
+            RunLevel(1);
+        }
+        EXPECT_EQ(CountPosted("change_game_mode"), 3u) << c.label;
+    }
 }
 
 TEST_F(World, BothPlayersLostInOneFrameShakeTheScreenCappedAtOne) {
