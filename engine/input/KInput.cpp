@@ -140,8 +140,7 @@ void CKInput::Release() {
 
 HRESULT CKInput::AcquireDevices() {
     if (g_AppActive) {
-        // DI_OK, not DI_NOEFFECT: the mouse had been lost since the last read.
-        if (m_Mouse && m_Mouse->Acquire() == DI_OK) CancelHeldButtons();
+        if (m_Mouse) m_Mouse->Acquire();
         if (m_Keyboard) m_Keyboard->Acquire();
     } else {
         if (m_Mouse) m_Mouse->Unacquire();
@@ -158,18 +157,16 @@ HRESULT CKInput::Update() {
 
     DIMOUSESTATE state{};
     const HRESULT hr = m_Mouse->GetDeviceState(sizeof(DIMOUSESTATE), &state);
+    // Lost: the cursor, the button flags and the keyboard stay as they
+    // were, so that a button let go meanwhile posts its "up" at the next
+    // good read.
     if (hr == DIERR_INPUTLOST) {
-        CancelHeldButtons();
         AcquireDevices();
         return E_FAIL;
     }
     // Any other failed read counts as a still mouse with no button held:
-    // whatever the device left in the record is not input. A button held
-    // before was not seen released either: its press is cancelled.
-    if (FAILED(hr)) {
-        std::memset(&state, 0, sizeof(state));
-        CancelHeldButtons();
-    }
+    // whatever the device left in the record is not input.
+    if (FAILED(hr)) std::memset(&state, 0, sizeof(state));
 
     m_DeltaX = state.lX;
     m_DeltaY = state.lY;
@@ -208,12 +205,6 @@ HRESULT CKInput::Update() {
 
     ReadKeyboard();
     return S_OK;
-}
-
-void CKInput::CancelHeldButtons() {
-    if (!m_Buttons[0] && !m_Buttons[1] && !m_Buttons[2]) return;
-    m_Buttons[0] = m_Buttons[1] = m_Buttons[2] = 0;
-    Post("mouse", "cancel", "");
 }
 
 void CKInput::ReadKeyboard() {

@@ -59,11 +59,6 @@ public:
 
 private:
     void ReadKeyboard();
-    // The devices were lost (the focus went elsewhere, a read failed): a
-    // button held before may have been let go where this game saw nothing.
-    // Such a press ends without a release ("mouse" "cancel"), so that no
-    // screen takes it for a click.
-    void CancelHeldButtons();
 
     IDirectInput8A* m_DirectInput;
     IDirectInputDevice8A* m_Keyboard;

@@ -1,7 +1,8 @@
 // CKInput on the real devices with X input from xdotool: a key press, a
 // mouse move, clicks and the wheel arrive as "keyboard" and "mouse"
 // commands, input survives the window losing and regaining the focus, and a
-// press let go over another window meanwhile is cancelled, not released.
+// button let go over another window meanwhile is released when the focus
+// comes back.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -194,39 +195,43 @@ bool HasName(const Records& r, const std::string& name, const std::string& param
     return false;
 }
 
-// The button pressed here and let go over another window: when the focus
-// comes back the press is cancelled, never released, so that no screen
-// takes it for a click.
-TEST_F(KInputDisplay, APressLetGoOverAnotherWindowIsCancelledNotReleased) {
+// The button pressed here and let go over another window: its "up" comes
+// once the focus is back, in the first frame that reads the mouse, and
+// never while the button was still held.
+TEST_F(KInputDisplay, APressLetGoOverAnotherWindowIsReleasedWhenTheFocusComesBack) {
     ASSERT_TRUE(xtest::Xdotool("mousedown 1"));
     ASSERT_TRUE(FramesUntil([&] { return HasName(m_Mouse, "down", "0,"); }));
     HWND other = Make();
     ASSERT_NE(other, nullptr);
-    // The press ends when the input notices the loss (a failed read) or
-    // when it takes the devices back, whichever comes first.
-    bool released = false, cancelled = false;
+    bool releasedEarly = false, unknown = false;
     auto watch = [&] {
-        released = released || HasName(m_Mouse, "up", "0,");
-        cancelled = cancelled || HasName(m_Mouse, "cancel");
+        for (const auto& [n, p] : m_Mouse) unknown = unknown || (n != "down" && n != "up" && n != "move" && n != "wheel");
     };
     ASSERT_TRUE(xtest::Focus(PlatformGetSDLWindow(other)));
     ASSERT_TRUE(FramesUntil([&] {
         watch();
+        releasedEarly = releasedEarly || HasName(m_Mouse, "up", "0,");
         return g_AppActive == 0;
     }));
     ASSERT_TRUE(xtest::Xdotool("mouseup 1"));
     xtest::Sync(PlatformGetSDLWindow(other));
+    EXPECT_FALSE(releasedEarly);
+    EXPECT_TRUE(m_Input.IsLeftButtonDown());  // kept while inactive
 
     ASSERT_TRUE(xtest::Focus(PlatformGetSDLWindow(m_Window)));
-    EXPECT_TRUE(FramesUntil([&] {
-        watch();
-        return g_AppActive == 1 && cancelled;
-    }));
+    HRESULT read = E_FAIL;
+    ASSERT_TRUE(xtest::WaitFor(
+        [&] {
+            read = Frame();
+            watch();
+        },
+        [&] { return g_AppActive == 1 && read == S_OK; }));
+    EXPECT_TRUE(HasName(m_Mouse, "up", "0,"));
     for (int i = 0; i < 10; ++i) {
         Frame();
         watch();
     }
-    EXPECT_FALSE(released);
+    EXPECT_FALSE(unknown);
     EXPECT_FALSE(m_Input.IsLeftButtonDown());
     // A click made now is read as one.
     ASSERT_TRUE(xtest::Xdotool("mousedown 1"));

@@ -384,7 +384,7 @@ TEST_F(KInputTest, WheelAloneIsNoMove) {
     EXPECT_EQ(m, (Records{{"wheel", "120"}}));
 }
 
-TEST_F(KInputTest, LostMouseReacquiresFailsTheFrameAndCancelsTheHeldButton) {
+TEST_F(KInputTest, LostMouseReacquiresAndFailsTheFrameWithoutTouchingState) {
     CKInput input;
     Start(input);
     g_Script.keys[200] = 0x80;
@@ -393,8 +393,7 @@ TEST_F(KInputTest, LostMouseReacquiresFailsTheFrameAndCancelsTheHeldButton) {
     g_Script.calls.clear();
     Records m, k;
     EXPECT_EQ(Frame(input, Mouse(30, 30, 120, false), &m, &k, DIERR_INPUTLOST), E_FAIL);
-    // The release was not seen: no "up", which would click; the press ends.
-    EXPECT_EQ(m, (Records{{"cancel", ""}}));
+    EXPECT_TRUE(m.empty());
     EXPECT_TRUE(k.empty());
     const std::vector<std::string> expected = {"mouse.Acquire", "kb.Acquire",
                                                "mouse.GetDeviceState", "mouse.Acquire",
@@ -404,7 +403,10 @@ TEST_F(KInputTest, LostMouseReacquiresFailsTheFrameAndCancelsTheHeldButton) {
     input.GetMousePosition(&x, &y);
     EXPECT_EQ(x, 50);
     EXPECT_EQ(y, 60);
-    EXPECT_FALSE(input.IsLeftButtonDown());
+    EXPECT_TRUE(input.IsLeftButtonDown());
+    // The next good read sees the release.
+    Frame(input, Mouse(0, 0), &m);
+    EXPECT_EQ(m, (Records{{"up", "0,50,60"}}));
 }
 
 TEST_F(KInputTest, OtherFailedMouseReadCountsAsStillWithNoButtons) {
@@ -416,7 +418,7 @@ TEST_F(KInputTest, OtherFailedMouseReadCountsAsStillWithNoButtons) {
     // The device fails and leaves motion, wheel and held buttons in the record.
     EXPECT_EQ(Frame(input, Mouse(40, 40, 120, true, true, true), &m, nullptr, DIERR_NOTACQUIRED),
               S_OK);
-    EXPECT_EQ(m, (Records{{"cancel", ""}}));
+    EXPECT_EQ(m, (Records{{"up", "0,50,60"}, {"up", "1,50,60"}}));
     EXPECT_FALSE(input.IsLeftButtonDown() || input.IsRightButtonDown());
     int x, y;
     input.GetMousePosition(&x, &y);
@@ -500,19 +502,19 @@ TEST_F(KInputKeysTest, KeyReleasedWhileInactivePostsUpInTheFirstActiveFrame) {
     g_AppActive = 1;
     Frame(m_Input, Mouse(0, 0, 0, false), &m, &k);
     EXPECT_EQ(k, (Records{{"left", "up"}}));
-    // The button was let go over another window: its press is cancelled,
-    // not released here.
-    EXPECT_EQ(m, (Records{{"cancel", ""}}));
+    EXPECT_EQ(m, (Records{{"up", "0,0,0"}}));
     EXPECT_EQ(g_Script.calls.front(), "mouse.Acquire");
 }
 
-TEST_F(KInputTest, RegainedFocusCancelsAHeldPressAndAButtonStillHeldPressesAnew) {
+// The focus lost and regained between two reads (the devices taken back):
+// a button let go meanwhile posts its "up", one still held goes on.
+TEST_F(KInputTest, RegainedFocusReleasesTheButtonsLetGoMeanwhileAndKeepsTheOnesStillHeld) {
     const struct {
         bool heldOnReturn;
-        Records expected;
+        Records expected, after;
     } cases[] = {
-        {false, {{"cancel", ""}}},
-        {true, {{"cancel", ""}, {"down", "0,0,0"}}},
+        {false, {{"up", "0,0,0"}, {"up", "1,0,0"}}, {}},
+        {true, {{"down", "0,0,0"}, {"up", "1,0,0"}}, {{"up", "0,0,0"}}},
     };
     for (const auto& c : cases) {
         CKInput input;
@@ -523,9 +525,9 @@ TEST_F(KInputTest, RegainedFocusCancelsAHeldPressAndAButtonStillHeldPressesAnew)
         ++g_Script.focusLosses;
         Frame(input, Mouse(0, 0, 0, c.heldOnReturn), &m);
         EXPECT_EQ(m, c.expected) << c.heldOnReturn;
+        EXPECT_EQ(input.IsLeftButtonDown(), c.heldOnReturn);
         Frame(input, Mouse(0, 0), &m);
-        const Records after = c.heldOnReturn ? Records{{"up", "0,0,0"}} : Records{};
-        EXPECT_EQ(m, after) << c.heldOnReturn;
+        EXPECT_EQ(m, c.after) << c.heldOnReturn;
     }
 }
 
