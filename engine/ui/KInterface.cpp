@@ -61,7 +61,6 @@ void CKInterface::DeleteWindows() {
     if (m_Transferred) return;
     for (CKWindow*& w : m_Windows) {
         if (w == m_Hovered) m_Hovered = nullptr;
-        if (w == m_Pressed) m_Pressed = nullptr;
         delete w;
         w = nullptr;
     }
@@ -94,12 +93,7 @@ void CKInterface::SetVisible(bool visible) {
 
 void CKInterface::SetLocked(bool locked) {
     m_Locked = locked ? 1 : 0;
-    if (!locked) return;
-    // A locked screen reads no mouse: the release of a press in progress
-    // would never be seen, so the press ends here.
-    m_ButtonHeld = 0;
-    m_Pressed = nullptr;
-    if (m_Hovered) {
+    if (locked && m_Hovered) {
         m_Hovered->OnMouseOut(0, 0);
         m_Hovered = nullptr;
     }
@@ -123,8 +117,6 @@ HRESULT CKInterface::Update(float dt) {
                     SplitList(c.param, v);
                     if (v.size() >= 3)
                         OnMouseDown(std::atoi(v[0].c_str()), std::atoi(v[1].c_str()), std::atoi(v[2].c_str()));
-                } else if (c.name == "cancel") {
-                    CancelPress();
                 }
             }
         }
@@ -166,31 +158,12 @@ void CKInterface::OnMouseMove(int x, int y) {
 }
 
 void CKInterface::OnMouseDown(int button, int, int) {
-    CKWindow* target = m_Hovered && m_Hovered->IsActive() ? m_Hovered : nullptr;
-    // The primary button repeats "down" while held: only the first one
-    // starts a press. A hidden cursor delivers no press, but the release
-    // over the same window still counts as its click.
-    if (!m_ButtonHeld) m_Pressed = target;
     m_ButtonHeld = 1;
     if (m_CursorName == "hidden") return;
-    if (target) target->HandleMouseDown(button);
+    if (m_Hovered && m_Hovered->IsActive()) m_Hovered->HandleMouseDown(button);
 }
 
 void CKInterface::OnMouseUp(int button, int, int) {
-    CKWindow* pressed = m_Pressed;
     m_ButtonHeld = 0;
-    m_Pressed = nullptr;
-    if (!m_Hovered || !m_Hovered->IsActive()) return;
-    if (m_Hovered == pressed)
-        m_Hovered->HandleMouseUp(button);
-    else
-        m_Hovered->OnMouseUp(button);  // its look only: no click
-}
-
-void CKInterface::CancelPress() {
-    const bool held = m_ButtonHeld != 0;
-    m_ButtonHeld = 0;
-    m_Pressed = nullptr;
-    // A window still showing the press looks released again, without an event.
-    if (held && m_Hovered && m_Hovered->IsActive()) m_Hovered->OnMouseUp(0);
+    if (m_Hovered && m_Hovered->IsActive()) m_Hovered->HandleMouseUp(button);
 }

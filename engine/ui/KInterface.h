@@ -35,9 +35,6 @@ public:
     void OnMouseMove(int x, int y);
     void OnMouseDown(int button, int x, int y);
     void OnMouseUp(int button, int x, int y);
-    // The press in progress ended with no release seen (the game lost the
-    // focus meanwhile): it clicks nothing.
-    void CancelPress();
 
     bool IsVisible() const { return m_Visible != 0; }
     bool IsLocked() const { return m_Locked != 0; }
@@ -48,17 +45,11 @@ public:
     CKWindow* GetCurrentCursor() const { return m_CurrentCursor; }
     const std::string& GetCursorName() const { return m_CursorName; }
     CKWindow* GetHoveredWindow() const { return m_Hovered; }
-    // The window the press in progress began over; null when none.
-    CKWindow* GetPressedWindow() const { return m_Pressed; }
 
 protected:
     uint8_t m_ButtonHeld = 0;
     std::vector<CKWindow*> m_Windows;
     CKWindow* m_Hovered = nullptr;
-    // A release clicks only the window its press began over: a button
-    // pressed elsewhere and dragged onto, or released after a press this
-    // screen never saw, is no click.
-    CKWindow* m_Pressed = nullptr;
     int32_t m_MouseX = 0, m_MouseY = 0;
     std::map<std::string, CKWindow*> m_Cursors;
     CKWindow* m_CurrentCursor = nullptr;

@@ -181,53 +181,56 @@ TEST_F(UiInterface, HeldPressLeavingTheButtonEndsNormalAndTheReleaseReachesNothi
     EXPECT_EQ(Frame({{"up", "0,200,200"}}), (Events{}));
 }
 
-// A click is a press and a release over one window: a release over a
-// button whose press began elsewhere only restores its look.
-TEST_F(UiInterface, AReleaseClicksOnlyTheWindowItsPressBeganOver) {
+// A release goes to the window hovered by the last move, whatever window
+// the press began over: dragged onto a button, it releases that button.
+TEST_F(UiInterface, AReleaseGoesToTheWindowOfTheLastMoveWhereverThePressBegan) {
     const struct {
         const char* label;
         const char* pressAt;  // "x,y" of the move before the press
-    } cases[] = {{"pressed outside every window", "200,200"}, {"pressed on another button", "5,35"}};
+        int button;           // 0 repeats "down" while held, 1 does not
+    } cases[] = {
+        {"pressed outside every window", "200,200", 0},
+        {"pressed on another button", "5,35", 0},
+        {"pressed on another button with the right button", "5,35", 1},
+    };
     for (const auto& c : cases) {
         Renew();
         auto* b = static_cast<CKButton*>(Add(new CKButton("b", 50, 20, 0, 0, 0, 20, 0, 40, 64, 64), 0, 0));
         Add(new CKButton("other", 50, 20, 0, 0, 0, 20, 0, 40, 64, 64), 0, 30);
         Show();
-        Frame({{"move", c.pressAt}, {"down", "0,0,0"}});
-        // The primary button repeats "down" while held, over b now too.
-        Frame({{"down", "0,0,0"}, {"move", "5,5"}});
-        Frame({{"down", "0,0,0"}});
-        EXPECT_EQ(Frame({{"up", "0,5,5"}}), (Events{})) << c.label;
+        const std::string held = std::to_string(c.button) + ",0,0";
+        Frame({{"move", c.pressAt}, {"down", held.c_str()}});
+        Frame({{"move", "5,5"}});
+        EXPECT_TRUE(screen->IsButtonHeld()) << c.label;
+        EXPECT_EQ(Frame({{"up", held.c_str()}}), (Events{"mouse_up:b"})) << c.label;
         EXPECT_EQ(b->GetState(), CKButton::kLit) << c.label;
-        EXPECT_EQ(screen->GetPressedWindow(), nullptr) << c.label;
-        // A press and release on b is a click.
-        Frame({{"down", "0,5,5"}});
-        EXPECT_EQ(Frame({{"up", "0,5,5"}}), (Events{"mouse_up:b"})) << c.label;
+        EXPECT_FALSE(screen->IsButtonHeld()) << c.label;
     }
 }
 
-// A press whose release was never seen (the focus went elsewhere, or the
-// screen was locked meanwhile) clicks nothing when the mouse comes back.
-TEST_F(UiInterface, ACancelledOrLockedPressClicksNothing) {
-    for (const char* road : {"cancel", "lock"}) {
+// A lock in the middle of a press drops the hover but not the press, and a
+// mouse command of no known name ("cancel" among them) changes nothing: the
+// release, over the window hovered again, reaches it.
+TEST_F(UiInterface, APressOutlivesALockAndUnknownCommandsAndItsReleaseReachesTheHoveredWindow) {
+    for (const char* road : {"unknown command", "lock"}) {
         Renew();
         auto* b = static_cast<CKButton*>(Add(new CKButton("b", 50, 20, 0, 0, 0, 20, 0, 40, 64, 64), 0, 0));
         Show();
-        Frame({{"move", "5,5"}, {"down", "0,5,5"}});
+        Frame({{"move", "5,5"}, {"down", "1,5,5"}});
         ASSERT_EQ(b->GetState(), CKButton::kPressed) << road;
-        if (std::string(road) == "cancel") {
-            EXPECT_EQ(Frame({{"cancel", ""}}), (Events{})) << road;
-            EXPECT_EQ(b->GetState(), CKButton::kLit) << road;
-        } else {
+        if (std::string(road) == "lock") {
             screen->SetLocked(true);
+            EXPECT_EQ(b->GetState(), CKButton::kNormal) << road;
+            EXPECT_EQ(screen->GetHoveredWindow(), nullptr) << road;
             screen->SetLocked(false);
-            Frame({{"move", "6,5"}});
+            EXPECT_EQ(Frame({{"move", "6,5"}}), (Events{"mouse_over:b"})) << road;
+        } else {
+            EXPECT_EQ(Frame({{"cancel", ""}, {"drag", "0,6,5"}}), (Events{})) << road;
+            EXPECT_EQ(b->GetState(), CKButton::kPressed) << road;
         }
+        EXPECT_TRUE(screen->IsButtonHeld()) << road;
+        EXPECT_EQ(Frame({{"up", "1,6,5"}}), (Events{"mouse_up:b"})) << road;
         EXPECT_FALSE(screen->IsButtonHeld()) << road;
-        EXPECT_EQ(Frame({{"up", "0,6,5"}}), (Events{})) << road;
-        // The next press and release is a click again.
-        Frame({{"down", "0,6,5"}});
-        EXPECT_EQ(Frame({{"up", "0,6,5"}}), (Events{"mouse_up:b"})) << road;
     }
 }
 
