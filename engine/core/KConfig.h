@@ -36,6 +36,9 @@ constexpr int32_t kMaxFrequency = 200000;
 // The largest motion blur: the blur quad's alpha, (1 - MotionBlur) x 255,
 // stays at least 1, so the picture never freezes into the last frame.
 constexpr float kMaxMotionBlur = 0.99f;
+// The largest settings file read: the game writes about 250 bytes, so one
+// far larger is no settings file, and is refused before it is read.
+constexpr uint32_t kMaxSettingsFileSize = 1u << 20;
 
 // Repairs what a hand-edited file may hold and the game cannot use, logging
 // one line for each: a screen side outside 1..kMaxScreenSide (both sides

@@ -5,32 +5,60 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "engine/core/KArchive.h"
 #include "engine/core/KLog.h"
 #include "engine/core/KParser.h"
 
 namespace {
-// The name archive read failures report: the archives once were one file.
-const char* const kArchiveReportName = "quillmar.dat";
-
-// Reads the whole of an open file; false on a failed seek or short read.
-bool ReadWhole(FILE* f, std::vector<uint8_t>& data) {
-    if (std::fseek(f, 0, SEEK_END) != 0) return false;
-    long end = std::ftell(f);
-    if (end < 0 || static_cast<unsigned long>(end) > 0xffffffffu) return false;
+// Reads the whole of an open file of `size` bytes; false on a failed seek
+// or a short read.
+bool ReadWhole(FILE* f, uint64_t size, std::vector<uint8_t>& data) {
     if (std::fseek(f, 0, SEEK_SET) != 0) return false;
-    data.resize(static_cast<size_t>(end));
-    if (end > 0 && std::fread(data.data(), 1, data.size(), f) != data.size()) return false;
-    return true;
+    data.resize(static_cast<size_t>(size));
+    return size == 0 || std::fread(data.data(), 1, data.size(), f) == data.size();
 }
 
 // A file that opened but could not be read whole: the system's reason when
-// a read failed (errno `error`), else the data simply ended early.
+// a read failed (errno `error`), else the data ended before its size.
 void LogReadFailure(const std::string& path, int error) {
     if (error)
         Log("Can't read %s: %s\n", path.c_str(), PlatformFileErrorText(error));
     else
-        Log("Unknown error in file - %s\n", path.c_str());
+        Log("Can't read %s: the file ends before all its bytes were read\n", path.c_str());
+}
+
+void LogTooLarge(const std::string& path, uint64_t size, uint64_t limit) {
+    Log("Can't read %s: %llu bytes, more than the %llu it may hold\n", path.c_str(),
+        static_cast<unsigned long long>(size), static_cast<unsigned long long>(limit));
+}
+
+// Reads the whole of the open file f (closing it) into data, or logs why
+// not: a read error, a file that ended early, or one of more than maxSize
+// bytes, refused before any of it is read.
+HRESULT ReadOpenFile(FILE* f, const std::string& path, uint32_t maxSize, std::vector<uint8_t>& data) {
+    // The size comes from the open file itself.
+    struct stat info {};
+    if (::fstat(fileno(f), &info) != 0) {
+        const int error = errno;
+        std::fclose(f);
+        LogReadFailure(path, error);
+        return kFileUnreadable;
+    }
+    const auto size = static_cast<uint64_t>(info.st_size);
+    if (size > maxSize) {
+        std::fclose(f);
+        LogTooLarge(path, size, maxSize);
+        return kFileUnreadable;
+    }
+    const bool ok = ReadWhole(f, size, data);
+    const int error = std::ferror(f) ? errno : 0;
+    std::fclose(f);
+    if (ok) return S_OK;
+    data.clear();
+    LogReadFailure(path, error);
+    return kFileUnreadable;
 }
 
 // The first archive entry of a path, in the archives' order.
@@ -74,14 +102,8 @@ HRESULT CKFileReader::Load() {
         LogOpenFailure(m_Path, error);
         return packed == E_FAIL ? kFileUnreadable : packed;
     }
-    bool ok = ReadWhole(f, m_Data);
-    const int error = std::ferror(f) ? errno : 0;
-    std::fclose(f);
-    if (!ok) {
-        m_Data.clear();
-        LogReadFailure(m_Path, error);
-        return kFileUnreadable;
-    }
+    const HRESULT hr = ReadOpenFile(f, m_Path, m_MaxSize, m_Data);
+    if (FAILED(hr)) return hr;
     if (m_Scrambled) Unscramble(m_Data);
     m_Size = static_cast<uint32_t>(m_Data.size());
     return S_OK;
@@ -117,24 +139,27 @@ HRESULT CKFileReader::LoadPacked() {
     HRESULT result = E_FAIL;
     FILE* archiveFile = nullptr;
     const ArchiveEntry* entry = nullptr;
+    const GameArchive* source = nullptr;
     for (const GameArchive& archive : g_Archives) {
         auto it = archive.files.find(key);
         if (it == archive.files.end()) continue;
         archiveFile = PlatformOpenFile(archive.path.c_str(), "rb");
         if (!archiveFile) {
             const int error = errno;
-            if (PlatformFileMissing(error)) {
-                Log("File - %s not found\n", kArchiveReportName);
-            } else {
-                LogOpenFailure(archive.path, error);
-                result = kFileUnreadable;
-            }
+            LogOpenFailure(archive.path, error);
+            if (!PlatformFileMissing(error)) result = kFileUnreadable;
             continue;
         }
         entry = &it->second;
+        source = &archive;
         break;
     }
     if (!archiveFile) return result;
+    if (entry->size > m_MaxSize) {
+        std::fclose(archiveFile);
+        LogTooLarge(m_Path + " in " + source->path, entry->size, m_MaxSize);
+        return kFileUnreadable;
+    }
 
     bool ok = std::fseek(archiveFile, static_cast<long>(entry->offset), SEEK_SET) == 0;
     if (ok) {
@@ -146,7 +171,7 @@ HRESULT CKFileReader::LoadPacked() {
     std::fclose(archiveFile);
     if (!ok) {
         m_Data.clear();
-        LogReadFailure(kArchiveReportName, error);
+        LogReadFailure(m_Path + " in " + source->path, error);
         return error ? kFileUnreadable : E_FAIL;
     }
     Unscramble(m_Data);

@@ -8,12 +8,10 @@
 #include "platform/system/Win32.h"
 #include "platform/system/Win32File.h"
 
-// Load's result for a file that is there but cannot be read (no
-// permission, an I/O error, a folder, a named pipe, socket or device),
-// logged with the file's name and the reason. A file found nowhere gives
-// E_FAIL and no message: only then may a caller write a new one in its
-// place.
-constexpr HRESULT kFileUnreadable = static_cast<HRESULT>(0x8007001Eu);
+// Load's result for a file that is there but cannot be read is
+// kFileUnreadable (platform/system/Win32File.h), logged with the file's name
+// and the reason. A file found nowhere gives E_FAIL and no message: only
+// then may a caller write a new one in its place.
 
 // Logs why the file at path could not be opened, errno `error`: "File - %s
 // not found\n" when it is not there, else "Can't open %s: <reason>\n".
@@ -39,6 +37,10 @@ public:
     HRESULT Load();
     // Load from the mounted archives only, ignoring loose files.
     HRESULT LoadPacked();
+    // Load refuses a file of more bytes than this (kFileUnreadable, logged
+    // with its size) before reading any of it. At most and by default the
+    // 4 GiB - 1 that the size field counts.
+    void SetMaxSize(uint32_t bytes) { m_MaxSize = bytes; }
     // The number of bytes Load would read, found without reading them: the
     // loose file's size, else that of the first archive entry of the name.
     // False when there is neither.
@@ -68,6 +70,7 @@ private:
     uint32_t m_Size = 0;
     uint32_t m_Cursor = 0;
     bool m_Failed = false;
+    uint32_t m_MaxSize = 0xffffffffu;
 };
 
 // Makes the bytes the whole content of the file at path (a Windows-style

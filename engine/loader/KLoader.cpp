@@ -41,6 +41,7 @@ CKLoader::~CKLoader() = default;
 // skipped, a later line for the same key wins.
 HRESULT CKLoader::LoadConfig(const std::string& path) {
     CKFileReader reader(path, false);
+    reader.SetMaxSize(kMaxSettingsFileSize);
     HRESULT hr = reader.Load();
     if (FAILED(hr)) return hr;
     ReadConfig(reinterpret_cast<const char*>(reader.GetData()), reader.GetSize());

@@ -93,6 +93,7 @@ HRESULT CKCredits::Init() {
 
 CKCredits::ReadResult CKCredits::ReadRecordsFile() {
     CKFileReader reader(kRecordsPath, true);
+    reader.SetMaxSize(kMaxRecordsFileSize);
     const HRESULT hr = reader.Load();
     if (hr == E_FAIL) return ReadResult::Missing;
     if (FAILED(hr)) return ReadResult::Unreadable;

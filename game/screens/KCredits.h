@@ -19,6 +19,9 @@ bool RecordScoreGreater(HighScoreRecord a, HighScoreRecord b);
 extern const char* const kRecordsPath;
 constexpr int kShownRecords = 10;
 constexpr size_t kMaxTypedName = 16;
+// The largest records file read: ten records take well under 1 KiB, so one
+// far larger is no records file, and is refused before it is read.
+constexpr uint32_t kMaxRecordsFileSize = 1u << 20;
 
 // Reads the unscrambled bytes of a records file: the unlocked-level count
 // (held to 1..kLevelCount) and every complete record (a negative score

@@ -147,7 +147,7 @@ public:
         // The library's own open would wait forever on a named pipe: only
         // a regular file that opens is handed to it.
         FILE* probe = PlatformOpenFile(path.c_str(), "rb");
-        if (!probe) return PlatformFileMissing(errno) ? VFW_E_NOT_FOUND : E_FAIL;
+        if (!probe) return PlatformFileMissing(errno) ? VFW_E_NOT_FOUND : kFileUnreadable;
         std::fclose(probe);
         int error = MPG123_OK;
         mpg123_handle* handle = mpg123_new(nullptr, &error);

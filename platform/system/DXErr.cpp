@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/system/Win32File.h"
+
 namespace {
 
 struct Table {
@@ -28,6 +30,9 @@ const DXErrorInfo kGenericErrors[] = {
     {E_POINTER, "E_POINTER", "An invalid pointer was passed."},
     {E_OUTOFMEMORY, "E_OUTOFMEMORY", "Not enough memory to complete the operation."},
     {E_INVALIDARG, "E_INVALIDARG", "An invalid parameter was passed."},
+    {kFileUnreadable, "kFileUnreadable",
+     "The file is there but cannot be read (no permission, an I/O error, not a regular file, or "
+     "larger than it may be); a line above names it and the reason."},
 };
 
 const DXErrorInfo* Find(HRESULT code) {

@@ -44,6 +44,12 @@ const char* PlatformFileErrorText(int error);
 // ENOTDIR for a folder on its way that is a file).
 bool PlatformFileMissing(int error);
 
+// The result for a file that is there but cannot be read (no permission, an
+// I/O error, a folder, a named pipe, socket or device, more bytes than it may
+// hold); its own code, whose DXError name is "kFileUnreadable". A file found
+// nowhere gives E_FAIL or VFW_E_NOT_FOUND instead.
+constexpr HRESULT kFileUnreadable = (HRESULT)0x80070780u;
+
 // For tests: called with the mapped path before PlatformOpenFile opens it;
 // a nonzero result is taken as the open's errno and fails it (a read error
 // or a denied permission that root cannot meet otherwise). Null (the

@@ -457,7 +457,7 @@ HRESULT MultiMediaStream::OpenFile(LPCWSTR file, DWORD) {
     // The decoder's open would wait forever on a named pipe: only a regular
     // file that opens is handed to it.
     FILE* probe = PlatformOpenFile(path.c_str(), "rb");
-    if (!probe) return PlatformFileMissing(errno) ? VFW_E_NOT_FOUND : E_FAIL;
+    if (!probe) return PlatformFileMissing(errno) ? VFW_E_NOT_FOUND : kFileUnreadable;
     std::fclose(probe);
     FilmError error = FilmError::None;
     m_Picture.reset(decoder->openPicture(path.c_str(), &error));

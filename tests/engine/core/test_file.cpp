@@ -155,25 +155,66 @@ TEST_F(FileTest, LooseFileShadowsArchives) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(flagged.GetData()), flagged.GetSize()), "packed");
 }
 
-TEST_F(FileTest, ArchiveThatVanishedAfterMountingIsReported) {
-    WriteBytes("data/game1.dat", Build(Folder("data", {File("a.txt", "A")})));
-    ASSERT_EQ(MountArchives(), S_OK);
-    fs::remove("data/game1.dat");
-    CKFileReader r("data\\a.txt", false);
-    EXPECT_EQ(r.Load(), E_FAIL);
-    EXPECT_EQ(ReadText("quillmar.log"), "File - quillmar.dat not found\n");
+// An archive that fails after it was mounted is named by its own path, and
+// the line says what went wrong.
+TEST_F(FileTest, ArchiveFailuresAfterMountingNameTheArchive) {
+    const struct {
+        const char* label;
+        void (*spoil)(std::vector<uint8_t>& bytes);
+        const char* logged;
+    } cases[] = {
+        {"vanished", [](std::vector<uint8_t>&) { fs::remove("data/game1.dat"); },
+         "File - Data\\game1.dat not found\n"},
+        {"cut short",
+         [](std::vector<uint8_t>& bytes) {
+             bytes.erase(bytes.end() - 3, bytes.end());
+             WriteBytes("data/game1.dat", bytes);
+         },
+         "Can't read data\\a.txt in Data\\game1.dat: the file ends before all its bytes were read\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        UnmountArchives();
+        auto bytes = Build(Folder("data", {File("a.txt", "ABCDEFGH")}));
+        WriteBytes("data/game1.dat", bytes);
+        ASSERT_EQ(MountArchives(), S_OK);
+        ResetLog();
+        c.spoil(bytes);
+        CKFileReader r("data\\a.txt", false);
+        EXPECT_EQ(r.Load(), E_FAIL);
+        EXPECT_EQ(r.GetSize(), 0u);
+        EXPECT_EQ(ReadText("quillmar.log"), c.logged);
+    }
 }
 
-TEST_F(FileTest, ArchiveCutShortAfterMountingIsReported) {
-    auto bytes = Build(Folder("data", {File("a.txt", "ABCDEFGH")}));
-    WriteBytes("data/game1.dat", bytes);
+// A file of more bytes than its reader takes, loose or packed, is refused
+// before any of it is read, with its name and size; one at the bound loads.
+TEST_F(FileTest, FilesAboveTheReadersBoundAreRefusedUnread) {
+    WriteBytes("data/game1.dat", Build(Folder("data", {File("packed.txt", "0123456789A"),
+                                                       File("packed10.txt", "0123456789")})));
     ASSERT_EQ(MountArchives(), S_OK);
-    bytes.erase(bytes.end() - 3, bytes.end());
-    WriteBytes("data/game1.dat", bytes);
-    CKFileReader r("data\\a.txt", false);
-    EXPECT_EQ(r.Load(), E_FAIL);
-    EXPECT_EQ(r.GetSize(), 0u);
-    EXPECT_EQ(ReadText("quillmar.log"), "Unknown error in file - quillmar.dat\n");
+    WriteBytes("data/loose.txt", Bytes("0123456789A"));
+    WriteBytes("data/loose10.txt", Bytes("0123456789"));
+    const struct {
+        const char* path;
+        HRESULT result;
+        const char* logged;
+    } cases[] = {
+        {"data\\loose.txt", kFileUnreadable, "Can't read data\\loose.txt: 11 bytes, more than the 10 it may hold\n"},
+        {"data\\packed.txt", kFileUnreadable,
+         "Can't read data\\packed.txt in Data\\game1.dat: 11 bytes, more than the 10 it may hold\n"},
+        {"data\\loose10.txt", S_OK, ""},
+        {"data\\packed10.txt", S_OK, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ResetLog();
+        CKFileReader r(c.path, false);
+        r.SetMaxSize(10);
+        EXPECT_EQ(r.Load(), c.result);
+        EXPECT_EQ(r.GetSize(), c.result == S_OK ? 10u : 0u);
+        EXPECT_EQ(ReadText("quillmar.log"), c.logged);
+    }
 }
 
 TEST_F(FileTest, FolderIsNotALooseFile) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/KLog.h"
 #include "platform/system/DXErr.h"
+#include "platform/system/Win32File.h"
 #include "tests/TestFiles.h"
 
 namespace {
@@ -48,6 +49,17 @@ TEST(Log, DXErrorLineNamesModuleLineAndCode) {
     LogDXError(".\\KGRAPHICS", 123, E_OUTOFMEMORY);
     EXPECT_EQ(ReadLog(), std::string("DXError if .\\KGRAPHICS on line 123\nE_OUTOFMEMORY\n") +
                              DXGetErrorDescription9A(E_OUTOFMEMORY) + "\n");
+}
+
+// A file that is there but cannot be read has a code and words of its own,
+// not those of a lost input device that once shared its value.
+TEST(Log, UnreadableFileHasItsOwnNameAndDescription) {
+    ResetLog();
+    LogDXError(".\\KLOADER", 642, kFileUnreadable);
+    EXPECT_EQ(ReadLog(), "DXError if .\\KLOADER on line 642\nkFileUnreadable\n"
+                         "The file is there but cannot be read (no permission, an I/O error, not a regular file, "
+                         "or larger than it may be); a line above names it and the reason.\n");
+    EXPECT_NE(kFileUnreadable, static_cast<HRESULT>(0x8007001Eu));  // DIERR_INPUTLOST
 }
 
 TEST(Log, UnknownCodeGetsGenericText) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 #include "platform/audio/DShow.h"
+#include "platform/system/Win32File.h"
 #include "tests/TestDir.h"
 
 namespace {
@@ -218,7 +219,7 @@ TEST(MusicGraph, FilesThatCannotBePlayed) {
         ::unlink("pipe.mp3");
         ASSERT_EQ(::mkfifo("pipe.mp3", 0600), 0);
         Graph g;
-        EXPECT_EQ(g.graph->RenderFile(L"pipe.mp3", nullptr), E_FAIL);
+        EXPECT_EQ(g.graph->RenderFile(L"pipe.mp3", nullptr), kFileUnreadable);
         ::unlink("pipe.mp3");
     }
 }
