@@ -20,13 +20,22 @@ bool ReadWhole(FILE* f, uint64_t size, std::vector<uint8_t>& data) {
     return size == 0 || std::fread(data.data(), 1, data.size(), f) == data.size();
 }
 
+// The name the reader's own failure lines give an archive: the archives
+// were once one file, and log readers still look for that name. A second
+// line always names the real archive and the reason.
+const char* const kArchiveReportName = "quillmar.dat";
+
 // A file that opened but could not be read whole: the system's reason when
-// a read failed (errno `error`), else the data ended before its size.
-void LogReadFailure(const std::string& path, int error) {
-    if (error)
+// a read failed (errno `error`); else the data ended before its size, which
+// the reader reports as an unknown error of `reportName` before saying what
+// happened to `path`.
+void LogReadFailure(const std::string& path, int error, const std::string& reportName) {
+    if (error) {
         Log("Can't read %s: %s\n", path.c_str(), PlatformFileErrorText(error));
-    else
-        Log("Can't read %s: the file ends before all its bytes were read\n", path.c_str());
+        return;
+    }
+    Log("Unknown error in file - %s\n", reportName.c_str());
+    Log("Can't read %s: the file ends before all its bytes were read\n", path.c_str());
 }
 
 void LogTooLarge(const std::string& path, uint64_t size, uint64_t limit) {
@@ -43,7 +52,7 @@ HRESULT ReadOpenFile(FILE* f, const std::string& path, uint32_t maxSize, std::ve
     if (::fstat(fileno(f), &info) != 0) {
         const int error = errno;
         std::fclose(f);
-        LogReadFailure(path, error);
+        LogReadFailure(path, error, path);
         return kFileUnreadable;
     }
     const auto size = static_cast<uint64_t>(info.st_size);
@@ -57,7 +66,7 @@ HRESULT ReadOpenFile(FILE* f, const std::string& path, uint32_t maxSize, std::ve
     std::fclose(f);
     if (ok) return S_OK;
     data.clear();
-    LogReadFailure(path, error);
+    LogReadFailure(path, error, path);
     return kFileUnreadable;
 }
 
@@ -146,6 +155,7 @@ HRESULT CKFileReader::LoadPacked() {
         archiveFile = PlatformOpenFile(archive.path.c_str(), "rb");
         if (!archiveFile) {
             const int error = errno;
+            if (PlatformFileMissing(error)) Log("File - %s not found\n", kArchiveReportName);
             LogOpenFailure(archive.path, error);
             if (!PlatformFileMissing(error)) result = kFileUnreadable;
             continue;
@@ -171,7 +181,7 @@ HRESULT CKFileReader::LoadPacked() {
     std::fclose(archiveFile);
     if (!ok) {
         m_Data.clear();
-        LogReadFailure(m_Path + " in " + source->path, error);
+        LogReadFailure(m_Path + " in " + source->path, error, kArchiveReportName);
         return error ? kFileUnreadable : E_FAIL;
     }
     Unscramble(m_Data);

@@ -155,8 +155,9 @@ TEST_F(FileTest, LooseFileShadowsArchives) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(flagged.GetData()), flagged.GetSize()), "packed");
 }
 
-// An archive that fails after it was mounted is named by its own path, and
-// the line says what went wrong.
+// An archive that fails after it was mounted gets the reader's own line,
+// which names "quillmar.dat" whatever the archive, and then a line that
+// names the archive by its own path and says what went wrong.
 TEST_F(FileTest, ArchiveFailuresAfterMountingNameTheArchive) {
     const struct {
         const char* label;
@@ -164,12 +165,13 @@ TEST_F(FileTest, ArchiveFailuresAfterMountingNameTheArchive) {
         const char* logged;
     } cases[] = {
         {"vanished", [](std::vector<uint8_t>&) { fs::remove("data/game1.dat"); },
-         "File - Data\\game1.dat not found\n"},
+         "File - quillmar.dat not found\nFile - Data\\game1.dat not found\n"},
         {"cut short",
          [](std::vector<uint8_t>& bytes) {
              bytes.erase(bytes.end() - 3, bytes.end());
              WriteBytes("data/game1.dat", bytes);
          },
+         "Unknown error in file - quillmar.dat\n"
          "Can't read data\\a.txt in Data\\game1.dat: the file ends before all its bytes were read\n"},
     };
     for (const auto& c : cases) {
