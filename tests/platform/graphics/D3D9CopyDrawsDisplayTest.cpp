@@ -2,8 +2,9 @@
 // picture that shading them at every draw gives: a level's background
 // layers (the shipped pictures of levels 1 and 7) at several scroll
 // positions, shaken by a fraction of a pixel, and into a texture target,
-// read back with the copies on and off; and a picture whose pixels or
-// sampler change is made again.
+// read back with the copies on and off; a picture whose pixels or sampler
+// change is made again; and rectangles of one size from other texels keep
+// a picture each.
 #include <fstream>
 #include <iterator>
 #include <string>
