@@ -172,10 +172,13 @@ bool GLDevice::MakeCopyPicture(CopyPicture& p, const CopyRect& r) {
     }
     glBindBuffer(GL_ARRAY_BUFFER, m_UPBuffer);
     glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)corners.size(), corners.data(), GL_STREAM_DRAW);
-    const bool shaded = PrepareDraw(m_UPBuffer, 0, kScreenVertexStride, VertexSpan{corners.data(), 6});
+    bool shaded = PrepareDraw(m_UPBuffer, 0, kScreenVertexStride, VertexSpan{corners.data(), 6});
+    auto prog = std::find_if(m_Programs.begin(), m_Programs.end(),
+                             [&](const auto& entry) { return entry.second.id == m_CurrentProgram; });
+    // Without the program's entry its target uniforms cannot be set: the
+    // picture is not made and the rectangle is shaded as drawn.
+    shaded = shaded && prog != m_Programs.end();
     if (shaded) {
-        auto prog = std::find_if(m_Programs.begin(), m_Programs.end(),
-                                 [&](const auto& entry) { return entry.second.id == m_CurrentProgram; });
         if (!m_CopyFBO) glGenFramebuffers(1, &m_CopyFBO);
         glBindFramebuffer(GL_FRAMEBUFFER, m_CopyFBO);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p.texture, 0);

@@ -131,6 +131,10 @@ bool GameRun::InLevel() const {
 }
 
 bool GameRun::StartNewGame(uint32_t seed, int level) {
+    return ClickNewGame(seed, level) && RunUntil([&] { return InLevel(); }, 20.0f);
+}
+
+bool GameRun::ClickNewGame(uint32_t seed, int level) {
     CKGameInterface* gi = m_Game->GetInterface();
     // Skip the start-up pictures and the film with a key until the menu is up.
     const bool menu = RunUntil(
@@ -147,7 +151,7 @@ bool GameRun::StartNewGame(uint32_t seed, int level) {
     g_CommandManager.PostCommand("window", "mouse_up", "new_game", 0);
     Frame();  // the menu takes the click and sets the first level
     g_CurrentLevel = level;
-    return RunUntil([&] { return InLevel(); }, 20.0f);
+    return true;
 }
 
 LevelDef ReadShippedLevel(int index) {

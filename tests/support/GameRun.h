@@ -46,6 +46,9 @@ public:
     // first is started as the level choice starts it: the game runs from
     // that level on.
     bool StartNewGame(uint32_t seed, int level = 0);
+    // The same up to the click on "new game": the frames from there on are
+    // the caller's (the way out of the menu, the loading screen, the level).
+    bool ClickNewGame(uint32_t seed, int level = 0);
     // The level screen is up and the world is updated.
     bool InLevel() const;
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/core/KFrameClock.h"
 #include "engine/graphics/KGraphics.h"
 #include "engine/graphics/KTextureManager.h"
+#include "game/screens/KGameInterface.h"
 #include "game/play/KWorld.h"
 #include "platform/graphics/D3D9.h"
 #include "platform/graphics/D3D9Resources.h"
@@ -108,6 +110,66 @@ TEST(LevelPictures, TheSpriteSheetsAreDecodedBeforeTheLevelsOtherPictures) {
     EXPECT_NE(0u, ships);
     EXPECT_LT(ships, fx) << "the larger sheet first";
     EXPECT_LT(fx, sky);
+}
+
+// Level 1's pictures: its sprite sheets, largest first, then the rest.
+constexpr const char* kLevelPictures[] = {"game_ships.png", "game_fx.png",  "game_hud.png",
+                                          "back_far0.png",  "back_mid0.png", "back_near0.png"};
+// The loading screen's own pictures.
+constexpr const char* kLoadingPictures[] = {"bg_loading.png", "loading.png"};
+
+// Whether any of the pictures is decoded, and which one.
+bool AnyDecoded(const char* const* names, size_t count, std::string& which) {
+    for (size_t i = 0; i < count; ++i)
+        if (LastUpload(names[i]) != 0) return which = names[i], true;
+    return false;
+}
+
+TEST(LevelPictures, UnderTheLoadingScreenNothingOfTheLevelIsDecoded) {
+    // As a player starts a game: "new game", the loading screen while the
+    // level is loaded and already runs, then the level. Nothing of the
+    // level's is decoded while the loading screen shows, nor in the black
+    // frame that ends it; then the ships' sheet comes first, with the
+    // loading screen's pictures already given up and nothing else of the
+    // level's held beside it.
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    GameRun run(TestDirPath() / "run", {}, true);
+    ASSERT_TRUE(run.IsStarted());
+    run.SetPilot(CKPilot::kInvulnerable);
+    ASSERT_TRUE(run.ClickNewGame(7, 0));
+    CKGameInterface* gi = run.GetGame().GetInterface();
+    int loadingFrames = 0;
+    bool shown = false, loadingHeld = true;  // as the last frame left them
+    std::string which, held;
+    const bool decoded = run.RunUntil(
+        [&] {
+            // The level's pictures are asked for only once it is loaded:
+            // asking would load them.
+            const bool began = shown;
+            shown = gi->IsLoadingShown();
+            loadingFrames += shown;
+            if (g_InMenus) return false;
+            if (LastUpload(kLevelPictures[0]) != 0) {
+                EXPECT_FALSE(began) << "the ships' sheet was decoded in a frame begun under the loading screen";
+                return true;
+            }
+            loadingHeld = AnyDecoded(kLoadingPictures, std::size(kLoadingPictures), held);
+            EXPECT_FALSE(AnyDecoded(kLevelPictures, std::size(kLevelPictures), which))
+                << which << " decoded " << (began ? "under the loading screen" : "before the ships' sheet");
+            return false;
+        },
+        30.0f);
+    ASSERT_TRUE(decoded) << "the level never decoded its ships' sheet";
+    EXPECT_GT(loadingFrames, 0) << "the level was loaded under the loading screen";
+    EXPECT_FALSE(loadingHeld) << held << " was still held in the frame before the ships' sheet came";
+    EXPECT_FALSE(AnyDecoded(kLoadingPictures, std::size(kLoadingPictures), which)) << which;
+    const uint64_t ships = LastUpload(kLevelPictures[0]);
+    for (const char* name : kLevelPictures) {
+        const uint64_t upload = LastUpload(name);
+        if (name != kLevelPictures[0] && upload != 0) {
+            EXPECT_GT(upload, ships) << name;
+        }
+    }
 }
 
 }  // namespace

@@ -163,11 +163,11 @@ TEST_F(CheapPaths, DrawsOnACheaperPathKeepThePicture) {
 }
 
 // Every stage's result is held within 0..1 before the next stage reads it,
-// as the fixed-function stages saturate theirs: a sample above 1 (of a
-// picture with float samples) or a sample scaled up beyond 1, times a grey
-// of one half in the next stage, gives one half, not full white. A stage
-// whose result is its sample as it is is the one the cheap program leaves
-// unclamped.
+// as the fixed-function stages saturate theirs: a sum or a scaled sample
+// above 1, times a grey of one half in the next stage, gives one half, not
+// full white. The pictures with float samples above 1 are read held at 1
+// (the device stores 8 bits a channel), so it is the stage's operation
+// that takes their samples above 1 here.
 TEST_F(CheapPaths, StageResultsAboveOneAreHeldAtOneForTheNextStage) {
     std::string pfm = "PF\n2 2\n-1.0\n";  // little-endian
     for (int i = 0; i < 12; i++) {
@@ -183,9 +183,9 @@ TEST_F(CheapPaths, StageResultsAboveOneAreHeldAtOneForTheNextStage) {
         const std::string& file;
         DWORD op;  // of the picture and the (white) vertex colour
     } cases[] = {
-        {"PFM samples of 1.5 as they are", pfm, D3DTOP_SELECTARG1},
-        {"HDR samples of 2 as they are", hdr, D3DTOP_SELECTARG1},
         {"PFM samples of 1.5 doubled", pfm, D3DTOP_MODULATE2X},
+        {"PFM samples of 1.5 plus the vertex colour", pfm, D3DTOP_ADD},
+        {"HDR samples of 2 doubled", hdr, D3DTOP_MODULATE2X},
         {"8-bit samples of one half times four", ppm, D3DTOP_MODULATE4X},
     };
     IDirect3DTexture9* grey = Solid(0xFF808080);

@@ -2,8 +2,9 @@
 // picture that shading them at every draw gives: a level's background
 // layers (the shipped pictures of levels 1 and 7) at several scroll
 // positions, shaken by a fraction of a pixel, and into a texture target,
-// read back with the copies on and off; and a picture whose pixels or
-// sampler change is made again.
+// read back with the copies on and off; a picture whose pixels or sampler
+// change is made again; and rectangles of one size from other texels keep
+// a picture each.
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,10 +16,12 @@ using namespace d3d9test;
 
 namespace {
 
-// A background layer: its picture, row, window size and texture size.
+// A background layer: its picture, row, window size and texture size, and
+// the texel its window starts at.
 struct Layer {
     std::string picture;
     int y, width, height, texWidth, texHeight;
+    int texX = 0, texY = 0;
 };
 
 struct Counts {
@@ -63,12 +66,13 @@ protected:
             if (tiles-- == 0) break;
             const float left = at + dx - 0.5f, right = left + (float)l.width - 1, top = l.y + dy - 0.5f,
                         bottom = top + (float)l.height - 1;
-            const float u = (float)l.width / l.texWidth, vv = (float)l.height / l.texHeight;
+            const float u0 = (float)l.texX / l.texWidth, v0 = (float)l.texY / l.texHeight;
+            const float u1 = (float)(l.texX + l.width) / l.texWidth, v1 = (float)(l.texY + l.height) / l.texHeight;
             const WORD base = (WORD)v.size();
-            v.push_back({left, top, 1, 1, 0xFFFFFFFF, 0, 0});
-            v.push_back({right, top, 1, 1, 0xFFFFFFFF, u, 0});
-            v.push_back({right, bottom, 1, 1, 0xFFFFFFFF, u, vv});
-            v.push_back({left, bottom, 1, 1, 0xFFFFFFFF, 0, vv});
+            v.push_back({left, top, 1, 1, 0xFFFFFFFF, u0, v0});
+            v.push_back({right, top, 1, 1, 0xFFFFFFFF, u1, v0});
+            v.push_back({right, bottom, 1, 1, 0xFFFFFFFF, u1, v1});
+            v.push_back({left, bottom, 1, 1, 0xFFFFFFFF, u0, v1});
             for (WORD i : {0, 2, 1, 0, 3, 2}) indices.push_back((WORD)(base + i));
         }
         void* p = nullptr;
@@ -189,6 +193,55 @@ TEST_F(CopyDraws, APictureIsMadeAgainWhenItsPixelsOrSamplerChange) {
     ExpectSameFrame({layer}, textures, -100, 0, 0, "point sampled", D3DTEXF_POINT);
     EXPECT_EQ(Copies().made - before.made, 2u);
     texture->Release();
+}
+
+// A picture of 1024 x 512 whose every place differs from every other: red
+// follows x, green y, and blue tells the texture and its quarter apart.
+IDirect3DTexture9* Gradient(IDirect3DDevice9* dev, DWORD tint) {
+    IDirect3DTexture9* t = nullptr;
+    EXPECT_EQ(S_OK, dev->CreateTexture(1024, 512, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t, nullptr));
+    D3DLOCKED_RECT lr;
+    EXPECT_EQ(S_OK, t->LockRect(0, &lr, nullptr, 0));
+    for (int y = 0; y < 512; y++)
+        for (int x = 0; x < 1024; x++)
+            reinterpret_cast<DWORD*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] =
+                0xFF000000u | (DWORD)(x / 4) << 16 | (DWORD)(y / 2) << 8 | (tint + (x / 512 + 2 * (y / 256)) * 40);
+    t->UnlockRect(0);
+    return t;
+}
+
+// Two opaque rectangles of one size in one frame, cut from different places
+// of one texture or from the same place of two, keep a picture each: each
+// is copied from its own, never from the other's.
+TEST_F(CopyDraws, RectanglesOfOneSizeFromOtherTexelsKeepPicturesOfTheirOwn) {
+    IDirect3DTexture9* one = Gradient(m_Dev, 0);
+    IDirect3DTexture9* other = Gradient(m_Dev, 20);
+    const Layer first{"", 0, 400, 200, 1024, 512};
+    const struct {
+        const char* what;
+        int texX, texY;
+        IDirect3DTexture9* texture;
+    } cases[] = {
+        {"cut side by side", 512, 0, one},
+        {"cut one above the other", 0, 256, one},
+        {"cut from the same place of another texture", 0, 0, other},
+    };
+    for (const auto& c : cases) {
+        Layer second = first;
+        second.y = 240, second.texX = c.texX, second.texY = c.texY;
+        const Counts before = Copies();
+        ExpectSameFrame({first, second}, {one, c.texture}, -100, 0, 0, c.what);
+        // Both tiles of both rectangles copied in the last frame.
+        EXPECT_EQ(Copies().copied - before.copied, 4u) << c.what;
+        EXPECT_EQ(Copies().made - before.made, 2u) << c.what;
+        // Given up before the next case, which would find the first's again.
+        for (int idle = 0; idle < 70; idle++) {
+            EXPECT_EQ(S_OK, m_Dev->BeginScene());
+            EXPECT_EQ(S_OK, m_Dev->EndScene());
+        }
+    }
+    one->Release();
+    other->Release();
 }
 
 // A screen's background stays where it is frame after frame (the main
