@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 #include "platform/audio/DShow.h"
+#include "tests/SpecialFiles.h"
 #include "tests/TestDir.h"
 
 namespace {
@@ -218,7 +219,10 @@ TEST(MusicGraph, FilesThatCannotBePlayed) {
         ::unlink("pipe.mp3");
         ASSERT_EQ(::mkfifo("pipe.mp3", 0600), 0);
         Graph g;
-        EXPECT_EQ(g.graph->RenderFile(L"pipe.mp3", nullptr), E_FAIL);
+        {
+            testfiles::PipeWatch watch({"pipe.mp3"});
+            EXPECT_EQ(g.graph->RenderFile(L"pipe.mp3", nullptr), E_FAIL);
+        }
         ::unlink("pipe.mp3");
     }
 }
