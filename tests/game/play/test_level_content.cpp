@@ -68,7 +68,7 @@ TEST_F(ShippedLevels, EveryBehaviourButSeekingIsScheduled) {
             ASSERT_EQ(g_ShipDefs.count(spawn.shipType), 1u) << "ship " << spawn.shipType;
             used.insert(wave->second.behaviour);
         }
-    for (int behaviour = 0; behaviour <= kNoBehaviour; ++behaviour) {
+    for (int behaviour = kStraight; behaviour < kBehaviourEnd; ++behaviour) {
         if (behaviour == kSeekTarget) continue;
         EXPECT_EQ(used.count(behaviour), 1u) << "behaviour " << behaviour;
     }
