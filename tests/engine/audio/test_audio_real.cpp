@@ -280,10 +280,14 @@ TEST(RealSound, WithoutAnOutputDeviceEverythingIsSilentButWorks) {
     ASSERT_EQ(audio.Init(nullptr), S_OK);
     CKSound* sound = audio.LoadSound("click.wav", FALSE, false);
     ASSERT_FALSE(sound->IsSilent());
-    EXPECT_EQ(sound->Play(0, 0), S_OK);
+    // Looped, it plays however long the machine takes, until stopped.
+    EXPECT_EQ(sound->Play(0, DSBPLAY_LOOPING), S_OK);
     EXPECT_TRUE(sound->IsPlaying());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_FALSE(sound->IsPlaying());  // 0.1 s of sound, timed on the clock
+    EXPECT_EQ(sound->Stop(), S_OK);
+    EXPECT_FALSE(sound->IsPlaying());
+    // Once, its 0.1 s (timed on the clock) come to an end by themselves.
+    EXPECT_EQ(sound->Play(0, 0), S_OK);
+    EXPECT_TRUE(WaitUntil([&] { return !sound->IsPlaying(); }));
 
     CKMusic music;
     ASSERT_EQ(music.Play("tone.mp3", false), S_OK);
