@@ -82,7 +82,7 @@ protected:
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
         m_Dir = EnterTestDir();
         fs::create_directory("shots");
-        fs::create_directory_symlink(fs::path(QM_SOURCE_DIR) / "data", "data");
+        testfiles::LinkTree(fs::path(QM_SOURCE_DIR) / "data", "data");
         ResetLog();
         g_CommandManager.Clear();
         g_Config = kDefaultConfig;

@@ -23,6 +23,7 @@
 #include "engine/core/KFrameClock.h"
 #include "engine/core/KLog.h"
 #include "platform/audio/DShow.h"
+#include "tests/TestFiles.h"
 
 namespace {
 
@@ -153,7 +154,10 @@ TEST(RealMusic, PlaysThroughTheDevice) {
 TEST(RealMusic, GameTracksDecode) {
     EnterTestDir();
     UseNullOutput();
-    fs::current_path(QM_SOURCE_DIR "/data/..");
+    // The shipped tracks are read through links in the scratch folder: the
+    // working folder stays out of the source tree.
+    fs::create_directory("Data");
+    testfiles::LinkTree(QM_SOURCE_DIR "/data/music", "Data/Music");
     for (const char* name : {"harbolenta.mp3", "dtf.mp3", "epicwin.mp3", "WINTERCHIME.mp3"}) {
         IGraphBuilder* graph = nullptr;
         ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,

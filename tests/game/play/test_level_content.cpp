@@ -9,6 +9,7 @@
 
 #include "tests/game/play/ArmsTestSupport.h"
 #include "tests/support/GameRun.h"
+#include "tests/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -20,7 +21,7 @@ class ShippedLevels : public ArmsTest {
 protected:
     void SetUp() override {
         ArmsTest::SetUp();
-        fs::create_directory_symlink(fs::path(QM_SOURCE_DIR) / "data", "data");
+        testfiles::LinkTree(fs::path(QM_SOURCE_DIR) / "data", "data");
         CKWeapon::LoadWeapons("weapons.txt");
         LoadBonuses("bonus.txt");
         CKShip::LoadShips("ships.txt");
