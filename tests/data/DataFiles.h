@@ -83,7 +83,7 @@ inline void EnterDataTree(const std::string& folder) {
     const fs::path dir = fs::path(QM_TEST_WORK_DIR) / folder;
     fs::remove_all(dir);
     fs::create_directories(dir);
-    fs::create_directory_symlink(kData, dir / "data");
+    testfiles::LinkTree(kData, dir / "data");
     ASSERT_EQ(chdir(dir.c_str()), 0);
     g_Config = kDefaultConfig;
     ResetLog();

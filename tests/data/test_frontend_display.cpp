@@ -82,12 +82,12 @@ protected:
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
         m_Dir = EnterTestDir();
         fs::create_directory("shots");
-        fs::create_directory_symlink(fs::path(QM_SOURCE_DIR) / "data", "data");
+        testfiles::LinkTree(fs::path(QM_SOURCE_DIR) / "data", "data");
         ResetLog();
         g_CommandManager.Clear();
         g_Config = kDefaultConfig;
         m_Window = testwindow::Open(640, 480, 0x90CF0000u, CW_USEDEFAULT, CW_USEDEFAULT);
-        ASSERT_NE(m_Window, nullptr);
+        ASSERT_NE(m_Window, nullptr) << testwindow::Failure();
         ASSERT_EQ(g_Graphics.Init(m_Window), S_OK) << ReadLog();
         ASSERT_EQ(PlatformSetWindowCapture(g_Graphics.GetDevice(), true), S_OK);
         CKLoader loader;

@@ -263,12 +263,12 @@ protected:
 
     bool FindWindow() {
         for (const auto end = Deadline(); m_Window.empty() && Before(end);) {
-            m_Window = Shell("xdotool search --onlyvisible --name '^Astral Heron$' 2>/dev/null | head -1");
+            m_Window = Shell("xdotool search --onlyvisible --name '^Astral Heron$' 2>>shell.err | head -1");
             if (m_Window.empty()) std::this_thread::sleep_for(50ms);
         }
         return !m_Window.empty();
     }
-    void Xdo(const std::string& args) { Shell("xdotool " + args + " >/dev/null 2>&1"); }
+    void Xdo(const std::string& args) { Shell("xdotool " + args + " >xdotool.out 2>&1"); }
     // Keys are read as device state once per frame: held until the game has
     // read them down, and let go until it has read them up.
     void Key(const std::string& key) {
@@ -333,7 +333,7 @@ protected:
     // A screenshot of the game's window; false when it is black or flat.
     void Shot(const std::string& name, bool expectPicture = true) {
         const fs::path file = m_Dir / (name + ".png");
-        Shell("import -window " + m_Window + " " + file.string() + " 2>/dev/null");
+        Shell("import -window " + m_Window + " " + file.string() + " 2>>shell.err");
         ASSERT_TRUE(fs::exists(file)) << name;
         const std::string stats =
             Shell("convert " + file.string() + " -colorspace Gray -format '%[fx:mean] %[fx:standard_deviation]' info:");
@@ -397,7 +397,7 @@ protected:
 
     fs::path Screenshot(const std::string& name) {
         const fs::path file = m_Dir / (name + ".png");
-        Shell("import -window " + m_Window + " " + file.string() + " 2>/dev/null");
+        Shell("import -window " + m_Window + " " + file.string() + " 2>>shell.err");
         return file;
     }
     // One cell of the score on the level's display ("0_4" is the leading

@@ -255,7 +255,7 @@ TEST_F(MenuShot, FullScreenOnALargerDisplayShowsTheWholeMenuAndTheMouseMapsToIt)
         m_SwapLog = m_Dir / "frames_windowed.txt";
         GameProcess game(m_Dir, m_SwapLog);
         ShowMenu(game);
-        Shell("import -window " + m_Window + " " + windowed.string() + " 2>/dev/null");
+        Shell("import -window " + m_Window + " " + windowed.string() + " 2>>shell.err");
         Quit(game);
     }
     ASSERT_TRUE(fs::exists(windowed));
@@ -272,7 +272,7 @@ TEST_F(MenuShot, FullScreenOnALargerDisplayShowsTheWholeMenuAndTheMouseMapsToIt)
     // for a few seconds until it matches.
     std::string rmse;
     for (const auto end = Deadline(); Before(end);) {
-        Shell("import -window root " + screen.string() + " 2>/dev/null");
+        Shell("import -window root " + screen.string() + " 2>>shell.err");
         Shell("convert " + screen.string() + " -crop 1280x960+0+32 +repage -resize 640x480! " + picture.string());
         rmse = Shell("compare -metric RMSE " + picture.string() + " " + windowed.string() +
                      " null: 2>&1 | sed 's/.*(\\(.*\\))/\\1/'");

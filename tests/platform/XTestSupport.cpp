@@ -24,7 +24,7 @@ unsigned long XWindowOf(SDL_Window* window) {
 }
 
 bool Xdotool(const std::string& args) {
-    const std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
+    const std::string cmd = "xdotool " + args + " >xdotool.out 2>&1";
     return std::system(cmd.c_str()) == 0;
 }
 

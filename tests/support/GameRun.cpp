@@ -16,6 +16,7 @@
 #include "game/screens/KMainMenu.h"
 #include "platform/system/MsRand.h"
 #include "platform/system/Win32Window.h"
+#include "tests/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -35,10 +36,7 @@ GameRun::GameRun(const fs::path& dir, const fs::path& data, bool window) : m_Dir
     fs::remove_all(m_Dir);
     fs::create_directories(m_Dir / "data");
     const fs::path source = data.empty() ? fs::path(QM_SOURCE_DIR) / "data" : data;
-    for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
-        if (entry.path().filename() == "records.dat") continue;
-        fs::create_symlink(entry.path(), m_Dir / "data" / entry.path().filename());
-    }
+    testfiles::LinkTree(source, m_Dir / "data", {"records.dat"});
     [[maybe_unused]] int rc = chdir(m_Dir.c_str());
     ResetLog();
     g_CommandManager.Clear();

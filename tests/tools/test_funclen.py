@@ -44,7 +44,7 @@ def main():
             print(f"{label}: found {got}, expected {expected}")
             failed += 1
     # The limit is inclusive, an allowed name passes, a stale one fails.
-    with tempfile.TemporaryDirectory() as d:
+    with tempfile.TemporaryDirectory(dir=os.getcwd()) as d:
         path = os.path.join(d, "long.cpp")
         with open(path, "w") as f:
             f.write("void Long() {\n" + body(99) + "}\nvoid Short() {\n" + body(98) + "}\n")

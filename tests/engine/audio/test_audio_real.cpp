@@ -23,6 +23,7 @@
 #include "engine/core/KFrameClock.h"
 #include "engine/core/KLog.h"
 #include "platform/audio/DShow.h"
+#include "tests/TestFiles.h"
 
 namespace {
 
@@ -153,7 +154,10 @@ TEST(RealMusic, PlaysThroughTheDevice) {
 TEST(RealMusic, GameTracksDecode) {
     EnterTestDir();
     UseNullOutput();
-    fs::current_path(QM_SOURCE_DIR "/data/..");
+    // The shipped tracks are read through links in the scratch folder: the
+    // working folder stays out of the source tree.
+    fs::create_directory("Data");
+    testfiles::LinkTree(QM_SOURCE_DIR "/data/music", "Data/Music");
     for (const char* name : {"harbolenta.mp3", "dtf.mp3", "epicwin.mp3", "WINTERCHIME.mp3"}) {
         IGraphBuilder* graph = nullptr;
         ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
@@ -280,10 +284,14 @@ TEST(RealSound, WithoutAnOutputDeviceEverythingIsSilentButWorks) {
     ASSERT_EQ(audio.Init(nullptr), S_OK);
     CKSound* sound = audio.LoadSound("click.wav", FALSE, false);
     ASSERT_FALSE(sound->IsSilent());
-    EXPECT_EQ(sound->Play(0, 0), S_OK);
+    // Looped, it plays however long the machine takes, until stopped.
+    EXPECT_EQ(sound->Play(0, DSBPLAY_LOOPING), S_OK);
     EXPECT_TRUE(sound->IsPlaying());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_FALSE(sound->IsPlaying());  // 0.1 s of sound, timed on the clock
+    EXPECT_EQ(sound->Stop(), S_OK);
+    EXPECT_FALSE(sound->IsPlaying());
+    // Once, its 0.1 s (timed on the clock) come to an end by themselves.
+    EXPECT_EQ(sound->Play(0, 0), S_OK);
+    EXPECT_TRUE(WaitUntil([&] { return !sound->IsPlaying(); }));
 
     CKMusic music;
     ASSERT_EQ(music.Play("tone.mp3", false), S_OK);

@@ -96,7 +96,7 @@ TEST_F(AppDisplay, TypedKeysArriveOneWindowMessagePerFrame) {
         app.Frame();
         g_CommandManager.Update();
     }
-    ASSERT_EQ(std::system("xdotool type --delay 0 ab >/dev/null 2>&1"), 0);
+    ASSERT_EQ(std::system("xdotool type --delay 0 ab >xdotool.out 2>&1"), 0);
     std::string typed;
     int framesWithKey = 0;
     // However long the X server takes on a busy machine, within reason.

@@ -35,7 +35,7 @@ protected:
     }
     void Start() {
         m_Window = testwindow::Open(g_Config.ScreenWidth, g_Config.ScreenHeight);
-        ASSERT_NE(nullptr, m_Window);
+        ASSERT_NE(nullptr, m_Window) << testwindow::Failure();
         ASSERT_EQ(S_OK, g_Graphics.Init(m_Window)) << ReadLog();
     }
     D3DCOLOR Pixel(int x, int y) {

@@ -12,4 +12,6 @@ if(QM_BENCH)
   find_package(benchmark REQUIRED)
   add_executable(bench_graphics_render ${CMAKE_CURRENT_LIST_DIR}/bench_render.cpp)
   target_link_libraries(bench_graphics_render PRIVATE qm_ui qm_graphics qm_core benchmark::benchmark)
+  # Its files go into a folder of the build tree, never the system's.
+  target_compile_definitions(bench_graphics_render PRIVATE QM_BENCH_WORK_DIR="${CMAKE_BINARY_DIR}/testwork/bench")
 endif()

@@ -36,7 +36,7 @@ struct Scene {
     HWND window = nullptr;
 
     bool Start(bool real) {
-        dir = fs::temp_directory_path() / ("qm_bench_render_" + std::to_string(getpid()));
+        dir = fs::path(QM_BENCH_WORK_DIR) / ("render_" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         if (chdir(dir.c_str()) != 0) return false;
@@ -75,7 +75,7 @@ struct Scene {
         fake::Uninstall();
         if (window) DestroyWindow(window);
         window = nullptr;
-        if (chdir("/") == 0) fs::remove_all(dir);
+        if (chdir(QM_BENCH_WORK_DIR) == 0) fs::remove_all(dir);
     }
 };
 

@@ -39,7 +39,7 @@ protected:
         g_Now = 10.0;
         PlatformSetVideoClock(TestClock);
         window = testwindow::Open();
-        ASSERT_NE(nullptr, window);
+        ASSERT_NE(nullptr, window) << testwindow::Failure();
         ASSERT_EQ(S_OK, g_Graphics.Init(window)) << gfxtest::ReadLog();
     }
     void TearDown() override {

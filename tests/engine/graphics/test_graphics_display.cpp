@@ -25,6 +25,7 @@
 #include "tests/engine/graphics/GraphicsTestSupport.h"
 #include "tests/TestDir.h"
 #include "tests/platform/TestWindow.h"
+#include "tests/TestFiles.h"
 
 namespace fs = std::filesystem;
 using gfxtest::ReadLog;
@@ -215,7 +216,7 @@ TEST_F(GraphicsDisplay, MeshPartsDrawThroughTheirGlslEffect) {
 TEST_F(GraphicsDisplay, GameEffectsCompileOnTheDevice) {
     Start();
     fs::remove_all("data/effects");
-    fs::create_directory_symlink(fs::path(QM_SOURCE_DIR) / "data/effects", "data/effects");
+    testfiles::LinkTree(fs::path(QM_SOURCE_DIR) / "data/effects", "data/effects");
     int count = 0;
     for (const auto& entry : fs::directory_iterator(fs::path(QM_SOURCE_DIR) / "data/effects")) {
         if (entry.path().extension() != ".fx") continue;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "engine/graphics/KSpline.h"
+#include "tests/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -435,7 +436,7 @@ TEST(SplineData, EveryFlightPathLoadsAndStaysNearTheScreen) {
     fs::path dir = fs::path(QM_TEST_WORK_DIR) / "game";
     fs::remove_all(dir);
     fs::create_directories(dir);
-    fs::create_directory_symlink(fs::path(QM_SOURCE_DIR) / "data", dir / "data");
+    testfiles::LinkTree(fs::path(QM_SOURCE_DIR) / "data", dir / "data");
     ASSERT_EQ(chdir(dir.c_str()), 0);
     int looping = 0;
     for (int i = 1; i <= 10; ++i) {

@@ -5,6 +5,7 @@
 #include "engine/loader/KLoader.h"
 #include "engine/ui/KFont.h"
 #include "tests/engine/ui/UiTestSupport.h"
+#include "tests/TestFiles.h"
 
 namespace {
 
@@ -123,8 +124,7 @@ TEST_F(LoaderFontFile, AbsurdGlyphWidthsAreHeldInRange) {
 TEST_F(LoaderFontFile, TheBakedGameFontsLoad) {
     // The fonts the screens name, straight from the game's data tree.
     std::filesystem::create_directories("data/interface");
-    std::filesystem::create_directory_symlink(std::string(QM_SOURCE_DIR) + "/data/interface/fonts",
-                                              "data/interface/fonts");
+    testfiles::LinkTree(std::string(QM_SOURCE_DIR) + "/data/interface/fonts", "data/interface/fonts");
     for (const char* name : {"derby", "derby2", "derby3", "title", "text", "text2", "small"}) {
         std::unique_ptr<CKFont> font(CKLoader::LoadFont(std::string(name) + ".fnt", "x.tga", "font.fx", 0));
         ASSERT_NE(font, nullptr) << name;

@@ -39,9 +39,9 @@ inline void LinkSampleData() {
     namespace fs = std::filesystem;
     const fs::path tests = fs::path(QM_SOURCE_DIR) / "tests/engine/ui/data";
     fs::create_directories("data");
-    fs::create_directory_symlink(tests / "interface", "data/interface");
-    fs::create_directory_symlink(tests / "textures", "data/textures");
-    fs::create_directory_symlink(fs::path(QM_SOURCE_DIR) / "data/effects", "data/effects");
+    testfiles::LinkTree(tests / "interface", "data/interface");
+    testfiles::LinkTree(tests / "textures", "data/textures");
+    testfiles::LinkTree(fs::path(QM_SOURCE_DIR) / "data/effects", "data/effects");
     fs::create_symlink(tests / "quillmar.str", "data/quillmar.str");
 }
 

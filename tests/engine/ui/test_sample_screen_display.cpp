@@ -42,7 +42,7 @@ protected:
         uitest::LinkSampleData();
         g_Config = kDefaultConfig;
         m_Window = testwindow::Open(640, 480, 0x90CF0000u, CW_USEDEFAULT, CW_USEDEFAULT);
-        ASSERT_NE(m_Window, nullptr);
+        ASSERT_NE(m_Window, nullptr) << testwindow::Failure();
         ASSERT_EQ(g_Graphics.Init(m_Window), S_OK) << uitest::ReadLog();
         ASSERT_EQ(PlatformSetWindowCapture(g_Graphics.GetDevice(), true), S_OK);
         CKLoader loader;

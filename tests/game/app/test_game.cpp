@@ -35,6 +35,7 @@
 #include "game/screens/KVideo.h"
 #include "platform/system/Win32Window.h"
 #include "tests/TestDir.h"
+#include "tests/TestFiles.h"
 #include "tests/platform/graphics/FakeD3D9.h"
 
 namespace {
@@ -230,9 +231,7 @@ protected:
         GameFrame::SetUp();
         const std::filesystem::path source = std::filesystem::path(QM_SOURCE_DIR) / "data";
         std::filesystem::create_directories("data");
-        for (const auto& entry : std::filesystem::directory_iterator(source))
-            if (entry.path().filename() != "records.dat")
-                std::filesystem::create_symlink(entry.path(), std::filesystem::path("data") / entry.path().filename());
+        testfiles::LinkTree(source, "data", {"records.dat"});
         g_StringTable.clear();
         CKLoader loader;
         loader.LoadStrings();

@@ -30,7 +30,7 @@ TEST(GameSplines, InitLoadsTheTenFlightPaths) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::current_path(dir);
-    fs::create_directory_symlink(fs::path(QM_SOURCE_DIR) / "data", "data");
+    testfiles::LinkTree(fs::path(QM_SOURCE_DIR) / "data", "data");
     g_CommandManager.Clear();
     g_Config = kDefaultConfig;
     {

@@ -157,11 +157,10 @@ TEST(GameStartUp, HandEditedSettingsAndDamagedRecordsAreRepairedOrKept) {
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
         fs::current_path(dir);
-        for (const auto& entry : fs::directory_iterator(source)) {
-            const std::string name = entry.path().filename().string();
-            if (name == "records.dat" || (name == "quillmar.str" && !c.withStrings)) continue;
-            fs::create_symlink(entry.path(), fs::path("data") / name);
-        }
+        if (c.withStrings)
+            testfiles::LinkTree(source, "data", {"records.dat"});
+        else
+            testfiles::LinkTree(source, "data", {"records.dat", "quillmar.str"});
         if (!c.settings.empty()) WriteFile("quillmar.cfg", c.settings);
         if (!c.records.empty()) WriteFile("data/records.dat", c.records);
         g_CommandManager.Clear();

@@ -26,6 +26,7 @@
 #include "game/screens/KCredits.h"
 #include "game/screens/KGameInterface.h"
 #include "platform/system/Win32File.h"
+#include "tests/SpecialFiles.h"
 #include "tests/TestDir.h"
 #include "tests/TestFiles.h"
 
@@ -85,9 +86,7 @@ int FailPlayersFiles(const char* path) {
 // out) and the globals a start-up reads at their defaults.
 void EnterGameFolder() {
     EnterTestDir();
-    fs::create_directory("data");
-    for (const auto& entry : fs::directory_iterator(fs::path(QM_SOURCE_DIR) / "data"))
-        if (entry.path().filename() != "records.dat") fs::create_symlink(entry.path(), "data" / entry.path().filename());
+    testfiles::LinkTree(fs::path(QM_SOURCE_DIR) / "data", "data", {"records.dat"});
     ResetLog();
     g_CommandManager.Clear();
     g_Config = kDefaultConfig;
@@ -98,12 +97,23 @@ void EnterGameFolder() {
     CKLoader().LoadStrings();
 }
 
+// Whatever a test leaves when an assertion ends it early is undone: the
+// injected open fault, and the working folder inside its scratch tree.
+class KeptFiles : public ::testing::Test {
+protected:
+    void TearDown() override {
+        SetOpenFault(nullptr);
+        g_FaultError = 0;
+        fs::current_path(QM_TEST_WORK_DIR);
+    }
+};
+
 }  // namespace
 
 // The settings and the records are there but cannot be read: the game runs
 // on the defaults and leaves both files byte for byte, at start-up, after a
 // high score is entered and at exit.
-TEST(KeptFiles, UnreadableSettingsAndRecordsAreNeverWrittenOver) {
+TEST_F(KeptFiles, UnreadableSettingsAndRecordsAreNeverWrittenOver) {
     const struct {
         const char* label;
         int error;                                    // injected at their open; 0: none
@@ -129,6 +139,7 @@ TEST(KeptFiles, UnreadableSettingsAndRecordsAreNeverWrittenOver) {
         g_FaultError = c.error;
         SetOpenFault(&FailPlayersFiles);
         {
+            testfiles::PipeWatch watch({kSettings, kRecords});
             WindowlessGame game;
             game.Start();
             EXPECT_EQ(g_Config.ScreenWidth, 640);
@@ -161,12 +172,11 @@ TEST(KeptFiles, UnreadableSettingsAndRecordsAreNeverWrittenOver) {
         EXPECT_EQ(log.find("not found"), std::string::npos) << log;
         g_CommandManager.Clear();
     }
-    fs::current_path(QM_TEST_WORK_DIR);
 }
 
 // A records file too short to hold even its level count is moved aside, with
 // a log line, before the default table goes in.
-TEST(KeptFiles, ARecordsFileThatCannotBeParsedIsMovedAside) {
+TEST_F(KeptFiles, ARecordsFileThatCannotBeParsedIsMovedAside) {
     EnterGameFolder();
     WriteFile(kRecords, "ab");
     {
@@ -179,13 +189,12 @@ TEST(KeptFiles, ARecordsFileThatCannotBeParsedIsMovedAside) {
     EXPECT_EQ(ReadFile(kRecords).size(), 4u + 10u * (4u + 5u + 4u));  // the default table
     const std::string log = ReadLog();
     EXPECT_NE(log.find("moved to data/records.dat.damaged"), std::string::npos) << log;
-    fs::current_path(QM_TEST_WORK_DIR);
 }
 
 // A named pipe in the place of each kind of file the game opens: refused at
 // once with a line that names it, the game going on as without the file,
 // and the pipe left as it is.
-TEST(KeptFiles, ANamedPipeInPlaceOfAnyFileIsRefusedAtOnce) {
+TEST_F(KeptFiles, ANamedPipeInPlaceOfAnyFileIsRefusedAtOnce) {
     const struct {
         const char* label;
         const char* pipe;     // where the pipe stands
@@ -233,30 +242,34 @@ TEST(KeptFiles, ANamedPipeInPlaceOfAnyFileIsRefusedAtOnce) {
         if (!folder.empty()) fs::create_directories(folder);
         if (fs::is_symlink(c.pipe)) fs::remove(c.pipe);
         ASSERT_EQ(::mkfifo(c.pipe, 0600), 0);
-        EXPECT_TRUE(c.refused());
+        {
+            testfiles::PipeWatch watch({c.pipe});
+            EXPECT_TRUE(c.refused());
+        }
         EXPECT_TRUE(fs::is_fifo(c.pipe));
         const std::string log = ReadLog();
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         UnmountArchives();
         g_Music.Release();
     }
-    fs::current_path(QM_TEST_WORK_DIR);
 }
 
 // With a pipe for the log itself every message still reaches the error
 // output, and the pipe is never opened to wait for a reader.
-TEST(KeptFiles, ALogThatIsAPipeLeavesTheErrorOutputAlone) {
+TEST_F(KeptFiles, ALogThatIsAPipeLeavesTheErrorOutputAlone) {
     EnterTestDir();
     ASSERT_EQ(::mkfifo("quillmar.log", 0600), 0);
     testing::internal::CaptureStderr();
-    ResetLog();
-    Log("first\n");
-    Log("second\n");
+    {
+        testfiles::PipeWatch watch({"quillmar.log"});
+        ResetLog();
+        Log("first\n");
+        Log("second\n");
+    }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "Can't write quillmar.log: not a regular file (a named pipe, socket or device); the log goes "
                    "to the error output only\nfirst\nsecond\n");
     EXPECT_TRUE(fs::is_fifo("quillmar.log"));
     fs::remove("quillmar.log");
     ResetLog();
-    fs::current_path(QM_TEST_WORK_DIR);
 }

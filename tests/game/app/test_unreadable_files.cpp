@@ -2,11 +2,8 @@
 // read (a named pipe, a UNIX socket, a folder) or one far larger than the
 // file can be: the load fails and the log names the file and the true
 // reason on one line, with no line that blames something else.
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -35,6 +32,7 @@
 #include "game/play/KWorld.h"
 #include "game/screens/KCredits.h"
 #include "platform/system/Win32File.h"
+#include "tests/SpecialFiles.h"
 #include "tests/TestDir.h"
 #include "tests/TestFiles.h"
 
@@ -46,13 +44,11 @@ using testfiles::ReadLog;
 
 const char* const kNotRegular = "not a regular file (a named pipe, socket or device)";
 
-// The scratch folder with the shipped data linked in and the globals a
-// load reads at their defaults.
+// The scratch folder with the shipped data linked in, file by file, and the
+// globals a load reads at their defaults.
 void EnterGameFolder() {
     EnterTestDir();
-    fs::create_directory("data");
-    for (const auto& entry : fs::directory_iterator(fs::path(QM_SOURCE_DIR) / "data"))
-        if (entry.path().filename() != "records.dat") fs::create_symlink(entry.path(), "data" / entry.path().filename());
+    testfiles::LinkTree(fs::path(QM_SOURCE_DIR) / "data", "data", {"records.dat"});
     g_Config = kDefaultConfig;
     g_UnlockedLevels = 2;
     g_StartUpFailed = false;
@@ -61,20 +57,11 @@ void EnterGameFolder() {
     ResetLog();
 }
 
-// Makes every folder on the way to `path` a real one of the scratch tree
-// (its entries still linked to the source's), so that what goes in at
-// `path` never reaches the source tree; then clears `path` itself.
+// Clears `path` (a link to the shipped file, or nothing) in the scratch
+// tree, whose folders are real ones, so that what goes in at `path` never
+// reaches the source tree.
 void OwnThePlace(const fs::path& path) {
-    fs::path at;
-    for (const fs::path& part : path.parent_path()) {
-        at /= part;
-        if (!fs::is_symlink(at)) continue;
-        const fs::path source = fs::read_symlink(at);
-        fs::remove(at);
-        fs::create_directory(at);
-        for (const auto& entry : fs::directory_iterator(source)) fs::create_symlink(entry.path(), at / entry.path().filename());
-    }
-    if (fs::is_symlink(path)) fs::remove(path);
+    fs::remove(path);
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
 }
 
@@ -85,43 +72,11 @@ struct Spoiler {
     const char* reason;
 };
 
-bool PutSocket(const char* path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path, sizeof(address.sun_path) - 1);
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    ::close(fd);
-    return bound;
-}
-
 const Spoiler kSpoilers[] = {
     {"a named pipe", [](const char* p) { return ::mkfifo(p, 0600) == 0; }, kNotRegular},
-    {"a UNIX socket", &PutSocket, kNotRegular},
+    {"a UNIX socket", [](const char* p) { return testfiles::MakeSocketFile(p); }, kNotRegular},
     {"a folder", [](const char* p) { return fs::create_directory(p); }, "Is a directory"},
 };
-
-// A load that blocks on what stands in the file's place (a named pipe
-// opened to wait for a writer) ends the test run with a message after
-// kBoundSeconds instead of hanging it.
-constexpr unsigned kBoundSeconds = 30;
-
-void ReportBlockedLoad(int) {
-    static const char message[] = "\nA load blocked on a special file for 30 s: it must refuse it at once\n";
-    (void)!::write(2, message, sizeof(message) - 1);
-    ::_exit(1);
-}
-
-bool BoundedLoad(const std::function<bool()>& load) {
-    struct sigaction action {};
-    action.sa_handler = &ReportBlockedLoad;
-    ::sigaction(SIGALRM, &action, nullptr);
-    ::alarm(kBoundSeconds);
-    const bool result = load();
-    ::alarm(0);
-    return result;
-}
 
 // Each kind of file: where it lies, the name the log gives it, and its
 // load, true when the load failed as it should.
@@ -212,7 +167,12 @@ TEST(UnreadableFiles, EachKindIsNamedOnceWithItsReason) {
             EnterGameFolder();
             OwnThePlace(kind.place);
             ASSERT_TRUE(spoiler.put(kind.place));
-            EXPECT_TRUE(BoundedLoad(kind.load));
+            {
+                // A load that blocks on the named pipe fails the test in
+                // seconds instead of hanging it.
+                testfiles::PipeWatch watch({kind.place});
+                EXPECT_TRUE(kind.load());
+            }
             ExpectOneTrueLine(kind.logged, spoiler.reason);
         }
     }

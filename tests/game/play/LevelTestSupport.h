@@ -20,6 +20,7 @@
 #include "game/play/KWorld.h"
 #include "platform/system/MsRand.h"
 #include "tests/game/screens/ScreenTestSupport.h"
+#include "tests/TestFiles.h"
 
 namespace leveltest {
 
@@ -103,7 +104,7 @@ protected:
         namespace fs = std::filesystem;
         const fs::path data = fs::path(QM_SOURCE_DIR) / "data";
         fs::create_directories("data/interface/640x480");
-        fs::create_directory_symlink(data / "interface" / "fonts", "data/interface/fonts");
+        testfiles::LinkTree(data / "interface" / "fonts", "data/interface/fonts");
         fs::create_symlink(data / "interface" / "640x480" / "fade.int", "data/interface/640x480/fade.int");
         WriteFixture();
         ResetWorld();

@@ -9,6 +9,7 @@
 #include "engine/loader/KLoader.h"
 #include "engine/ui/KInterface.h"
 #include "tests/game/play/ArmsTestSupport.h"
+#include "tests/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -20,7 +21,7 @@ class ShippedArms : public ArmsTest {
 protected:
     void SetUp() override {
         ArmsTest::SetUp();
-        fs::create_directory_symlink(fs::path(QM_SOURCE_DIR) / "data", "data");
+        testfiles::LinkTree(fs::path(QM_SOURCE_DIR) / "data", "data");
     }
     // The count the file announces on its first value line.
     static int DeclaredCount(const char* file) {

@@ -9,6 +9,7 @@
 
 #include "tests/game/play/ArmsTestSupport.h"
 #include "tests/support/GameRun.h"
+#include "tests/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -20,7 +21,7 @@ class ShippedLevels : public ArmsTest {
 protected:
     void SetUp() override {
         ArmsTest::SetUp();
-        fs::create_directory_symlink(fs::path(QM_SOURCE_DIR) / "data", "data");
+        testfiles::LinkTree(fs::path(QM_SOURCE_DIR) / "data", "data");
         CKWeapon::LoadWeapons("weapons.txt");
         LoadBonuses("bonus.txt");
         CKShip::LoadShips("ships.txt");
@@ -68,7 +69,7 @@ TEST_F(ShippedLevels, EveryBehaviourButSeekingIsScheduled) {
             ASSERT_EQ(g_ShipDefs.count(spawn.shipType), 1u) << "ship " << spawn.shipType;
             used.insert(wave->second.behaviour);
         }
-    for (int behaviour = 0; behaviour <= kNoBehaviour; ++behaviour) {
+    for (int behaviour = kStraight; behaviour < kBehaviourEnd; ++behaviour) {
         if (behaviour == kSeekTarget) continue;
         EXPECT_EQ(used.count(behaviour), 1u) << "behaviour " << behaviour;
     }

@@ -11,6 +11,7 @@
 #include "game/play/KBackLayers.h"
 #include "game/play/KEnemyWave.h"
 #include "tests/game/play/LevelTestSupport.h"
+#include "tests/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -21,7 +22,7 @@ protected:
     void SetUp() override {
         ScratchTest::SetUp();
         const fs::path data = fs::path(QM_SOURCE_DIR) / "data";
-        fs::create_directory_symlink(data / "levels", "data/levels");
+        testfiles::LinkTree(data / "levels", "data/levels");
         for (const char* file : {"ships.txt", "weapons.txt", "bonus.txt", "boom.txt", "corpse.txt", "waves.txt",
                                  "layers.txt"})
             fs::create_symlink(data / file, fs::path("data") / file);

@@ -53,9 +53,9 @@ protected:
         m_Dir = EnterTestDir();
         fs::create_directory("data");
         const fs::path data = fs::path(QM_SOURCE_DIR) / "data";
-        if (LinkInterfaces()) fs::create_directory_symlink(data / "interface", "data/interface");
-        fs::create_directory_symlink(data / "textures", "data/textures");
-        fs::create_directory_symlink(data / "effects", "data/effects");
+        if (LinkInterfaces()) testfiles::LinkTree(data / "interface", "data/interface");
+        testfiles::LinkTree(data / "textures", "data/textures");
+        testfiles::LinkTree(data / "effects", "data/effects");
         fs::create_symlink(data / "quillmar.str", "data/quillmar.str");
         ResetLog();
         g_CommandManager.Clear();

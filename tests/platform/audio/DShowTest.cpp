@@ -9,6 +9,7 @@
 #include <thread>
 #include "platform/audio/DShow.h"
 #include "platform/system/Win32File.h"
+#include "tests/SpecialFiles.h"
 #include "tests/TestDir.h"
 
 namespace {
@@ -219,7 +220,10 @@ TEST(MusicGraph, FilesThatCannotBePlayed) {
         ::unlink("pipe.mp3");
         ASSERT_EQ(::mkfifo("pipe.mp3", 0600), 0);
         Graph g;
-        EXPECT_EQ(g.graph->RenderFile(L"pipe.mp3", nullptr), kFileUnreadable);
+        {
+            testfiles::PipeWatch watch({"pipe.mp3"});
+            EXPECT_EQ(g.graph->RenderFile(L"pipe.mp3", nullptr), kFileUnreadable);
+        }
         ::unlink("pipe.mp3");
     }
 }

@@ -169,15 +169,7 @@ TEST_F(D3D9Display, PresentStretchesTheBackBufferOverTheWindow) {
     m_Dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
     m_Dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
     DrawWindow(100, 50, 101, 101, 0xFF20C040);
-    // The X server resizes the window in its own time: present until the
-    // new size has arrived, as the game does every frame.
-    for (int i = 0; i < 20; i++) {
-        ASSERT_EQ(S_OK, m_Dev->Present(nullptr, nullptr, nullptr, nullptr));
-        D3DCOLOR probe = 0;
-        if (SUCCEEDED(PlatformReadWindow(m_Dev, 0, 0, 1, 1, &probe, nullptr, nullptr)) && probe != 0) break;
-        SDL_Delay(50);
-        PlatformPumpEvents();
-    }
+    ASSERT_EQ(1280u * 960u, PresentAtSize(1280, 960).size());
     int dw = 0, dh = 0;
     D3DCOLOR c = 0;
     ASSERT_EQ(S_OK, PlatformReadWindow(m_Dev, 300, 200, 1, 1, &c, &dw, &dh));

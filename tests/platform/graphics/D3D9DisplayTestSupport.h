@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -61,7 +62,7 @@ class D3D9Display : public ::testing::Test {
 protected:
     void SetUp() override {
         m_Window = testwindow::Open();
-        ASSERT_NE(nullptr, m_Window) << PlatformGetWindowFailure();
+        ASSERT_NE(nullptr, m_Window) << testwindow::Failure();
         m_D3D = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(nullptr, m_D3D);
         m_Dev = MakeDevice(m_D3D, m_Window);
@@ -76,6 +77,32 @@ protected:
         SafeRelease(m_D3D);
         if (m_Window) DestroyWindow(m_Window);
     }
+
+    // Presents, as the game does every frame, until the X server has given
+    // the window the size asked for and the driver a buffer of that size
+    // (the first pixel shown is opaque), and returns what the window shows
+    // then. The server resizes in its own time, so only a limit no busy
+    // machine reaches fails it (empty, with the reason).
+    std::vector<D3DCOLOR> PresentAtSize(int w, int h) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(kResizeSeconds);
+        int dw = 0, dh = 0;
+        do {
+            EXPECT_EQ(S_OK, m_Dev->Present(nullptr, nullptr, nullptr, nullptr));
+            PlatformReadWindow(m_Dev, 0, 0, 0, 0, nullptr, &dw, &dh);
+            if (dw == w && dh == h) {
+                std::vector<D3DCOLOR> pixels((size_t)w * h);
+                if (SUCCEEDED(PlatformReadWindow(m_Dev, 0, 0, w, h, pixels.data(), nullptr, nullptr)) &&
+                    pixels[0] != 0)
+                    return pixels;
+            }
+            SDL_Delay(20);
+            PlatformPumpEvents();
+        } while (std::chrono::steady_clock::now() < giveUp);
+        ADD_FAILURE() << "the window did not reach " << w << " x " << h << " in " << kResizeSeconds
+                      << " s; it is " << dw << " x " << dh;
+        return {};
+    }
+    static constexpr int kResizeSeconds = 30;
 
     D3DCOLOR Pixel(int x, int y) {
         D3DCOLOR c = 0;

@@ -76,20 +76,6 @@ protected:
         }
         return pixels;
     }
-    // Presents until the X server has given the window its new size and
-    // the driver its new buffer (the first pixel is opaque).
-    std::vector<D3DCOLOR> PresentAtSize(int w, int h) {
-        for (int i = 0; i < 40; i++) {
-            std::vector<D3DCOLOR> pixels = Present();
-            int dw = 0, dh = 0;
-            PlatformReadWindow(m_Dev, 0, 0, 0, 0, nullptr, &dw, &dh);
-            if (dw == w && dh == h && !pixels.empty() && pixels[0] != 0) return pixels;
-            SDL_Delay(50);
-            PlatformPumpEvents();
-        }
-        ADD_FAILURE() << "the window did not reach " << w << "x" << h;
-        return {};
-    }
 };
 
 int MaxChannelDifference(const std::vector<D3DCOLOR>& a, const std::vector<D3DCOLOR>& b) {

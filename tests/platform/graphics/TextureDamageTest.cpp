@@ -21,8 +21,8 @@ namespace {
 using testfiles::ReadFile;
 using testfiles::WriteFile;
 
-bool HasConvert() { return std::system("command -v convert >/dev/null 2>&1") == 0; }
-bool Convert(const std::string& args) { return std::system(("convert " + args + " 2>/dev/null").c_str()) == 0; }
+bool HasConvert() { return std::system("command -v convert >convert.out 2>&1") == 0; }
+bool Convert(const std::string& args) { return std::system(("convert " + args + " 2>convert.err").c_str()) == 0; }
 
 std::string Be32(uint32_t v) { return {(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v}; }
 

@@ -26,8 +26,8 @@ using gfxtest::MakeDds;
 using testfiles::ReadFile;
 using testfiles::WriteFile;
 
-bool HasConvert() { return std::system("command -v convert >/dev/null 2>&1") == 0; }
-bool Convert(const std::string& args) { return std::system(("convert " + args + " 2>/dev/null").c_str()) == 0; }
+bool HasConvert() { return std::system("command -v convert >convert.out 2>&1") == 0; }
+bool Convert(const std::string& args) { return std::system(("convert " + args + " 2>convert.err").c_str()) == 0; }
 
 // A 16 x 8 RGBA picture with every channel changing across it; its alpha
 // either opaque, on or off in a pattern, or a ramp.

@@ -13,6 +13,7 @@
 
 #include "platform/system/DXErr.h"
 #include "platform/system/Win32File.h"
+#include "tests/SpecialFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -98,36 +99,45 @@ TEST_F(Win32FileTest, ReplaceFileWritesWholeFilesOverTheExistingSpelling) {
 // Only a regular file opens or is replaced, in every mode: what else stands
 // at a path is refused at once, with a reason of its own, and left as it is.
 // A named pipe with no writer would otherwise hold the open (or the first
-// read) for good.
+// read) for good. Everything the code is handed to write stands in the
+// scratch folder, so that a missing check harms nothing else.
 TEST_F(Win32FileTest, OnlyRegularFilesOpenOrAreReplaced) {
     ASSERT_EQ(::mkfifo("tree/Data/pipe.dat", 0600), 0);
+    ASSERT_TRUE(testfiles::MakeSocketFile("tree/Data/socket.dat"));
+    ASSERT_EQ(::mkfifo("tree/Data/ships.txt.tmp", 0600), 0);
+    testfiles::PipeWatch watch({"tree/Data/pipe.dat", "tree/Data/ships.txt.tmp"});
+    const auto refused = [](const char* path, const char* mode, int error) {
+        errno = 0;
+        FILE* f = PlatformOpenFile(path, mode);
+        EXPECT_EQ(f, nullptr) << path << " " << mode;
+        EXPECT_EQ(errno, error) << path << " " << mode;
+        if (f) std::fclose(f);
+    };
     struct Case {
         const char* path;
         int error;
     } cases[] = {
         {"tree\\data\\PIPE.DAT", kNotRegularFile},
-        {"/dev/null", kNotRegularFile},
+        {"tree\\data\\Socket.dat", kNotRegularFile},
         {"tree\\data\\interface", EISDIR},
     };
     for (const Case& c : cases) {
-        for (const char* mode : {"rb", "rt", "a", "w", "wb+", "r+"}) {
-            errno = 0;
-            EXPECT_EQ(PlatformOpenFile(c.path, mode), nullptr) << c.path << " " << mode;
-            EXPECT_EQ(errno, c.error) << c.path << " " << mode;
-        }
+        for (const char* mode : {"rb", "rt", "a", "w", "wb+", "r+"}) refused(c.path, mode, c.error);
         ReplaceStep failed = ReplaceStep::Rename;
         errno = 0;
         EXPECT_FALSE(PlatformReplaceFile(c.path, "x", 1, &failed)) << c.path;
         EXPECT_EQ(failed, ReplaceStep::Create) << c.path;
         EXPECT_EQ(errno, c.error) << c.path;
     }
+    // A device, handed over to be read only.
+    for (const char* mode : {"rb", "rt"}) refused("/dev/null", mode, kNotRegularFile);
     EXPECT_TRUE(fs::is_fifo("tree/Data/pipe.dat"));
+    EXPECT_TRUE(fs::is_socket("tree/Data/socket.dat"));
     EXPECT_TRUE(fs::is_directory("tree/Data/Interface"));
     EXPECT_STREQ(PlatformFileErrorText(kNotRegularFile), "not a regular file (a named pipe, socket or device)");
     EXPECT_STREQ(PlatformFileErrorText(EISDIR), std::strerror(EISDIR));
 
     // A pipe in the temporary file's place is left alone, and so is the file.
-    ASSERT_EQ(::mkfifo("tree/Data/ships.txt.tmp", 0600), 0);
     ReplaceStep failed = ReplaceStep::Rename;
     EXPECT_FALSE(PlatformReplaceFile("tree\\data\\ships.txt", "new", 3, &failed));
     EXPECT_EQ(failed, ReplaceStep::Create);

@@ -7,6 +7,7 @@
 #include <string>
 #include "platform/video/DShowVideo.h"
 #include "platform/system/Win32File.h"
+#include "tests/SpecialFiles.h"
 #include "tests/TestDir.h"
 #include "tests/platform/ColorsFilm.h"
 
@@ -220,7 +221,10 @@ TEST_F(Film, MissingOrBrokenFilms) {
     const std::string pipe = std::string(QM_TEST_WORK_DIR) + "/film_pipe.avi";
     ::unlink(pipe.c_str());
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    EXPECT_EQ(stream->OpenFile(std::wstring(pipe.begin(), pipe.end()).c_str(), 0), kFileUnreadable);
+    {
+        testfiles::PipeWatch watch({pipe});
+        EXPECT_EQ(stream->OpenFile(std::wstring(pipe.begin(), pipe.end()).c_str(), 0), kFileUnreadable);
+    }
     ::unlink(pipe.c_str());
 }
 

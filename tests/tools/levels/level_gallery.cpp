@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     const fs::path out = fs::absolute(argc > 1 ? argv[1] : "gallery");
     const uint32_t seed = argc > 2 ? static_cast<uint32_t>(std::atoi(argv[2])) : 7u;
     fs::create_directories(out);
-    const fs::path dir = fs::temp_directory_path() / ("level_gallery." + std::to_string(::getpid()));
+    const fs::path dir = fs::path(QM_TOOL_WORK_DIR) / ("level_gallery." + std::to_string(::getpid()));
     int failures = 0;
     {
         GameRun run(dir, {}, true);

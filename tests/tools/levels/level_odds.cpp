@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     const int last = argc > 3 ? std::atoi(argv[3]) : kLevelCount;
     const int wholeGames = argc > 4 ? std::atoi(argv[4]) : 1;
     const bool why = std::getenv("LEVEL_ODDS_WHY") != nullptr;
-    const fs::path dir = fs::temp_directory_path() / ("level_odds." + std::to_string(::getpid()));
+    const fs::path dir = fs::path(QM_TOOL_WORK_DIR) / ("level_odds." + std::to_string(::getpid()));
     std::printf("| level | end | runs | finished | share | spare lives left (mean of finishers) "
                 "| lost at (mean s) | not finished in time | collector finished | collector's median score |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
