@@ -1,6 +1,9 @@
 #include "engine/core/KFile.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +49,16 @@ const ArchiveEntry* FindPacked(const std::string& path) {
 }
 }  // namespace
 
+// -------------------------------------------------------------- CKOpenFile
+
+CKOpenFile::~CKOpenFile() {
+    if (fd >= 0) ::close(fd);
+}
+
+CKOpenFile::CKOpenFile(CKOpenFile&& other) noexcept : fd(other.fd), offset(other.offset), scrambled(other.scrambled) {
+    other.fd = -1;
+}
+
 // ------------------------------------------------------------ CKFileReader
 
 CKFileReader::CKFileReader(const std::string& path, bool scrambled)
@@ -76,6 +89,7 @@ HRESULT CKFileReader::Load() {
     }
     bool ok = ReadWhole(f, m_Data);
     const int error = std::ferror(f) ? errno : 0;
+    if (ok) Keep(f, 0, m_Scrambled);
     std::fclose(f);
     if (!ok) {
         m_Data.clear();
@@ -85,6 +99,23 @@ HRESULT CKFileReader::Load() {
     if (m_Scrambled) Unscramble(m_Data);
     m_Size = static_cast<uint32_t>(m_Data.size());
     return S_OK;
+}
+
+HRESULT CKFileReader::LoadKeepingOpen(CKOpenFile& kept) {
+    m_Kept = &kept;
+    const HRESULT hr = Load();
+    m_Kept = nullptr;
+    return hr;
+}
+
+void CKFileReader::Keep(FILE* f, uint64_t offset, bool scrambled) {
+    if (!m_Kept) return;
+    if (m_Kept->fd >= 0) ::close(m_Kept->fd);
+    // A descriptor of its own (the stream and its buffer go): no more than
+    // the file's inode is held.
+    m_Kept->fd = ::fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
+    m_Kept->offset = offset;
+    m_Kept->scrambled = scrambled;
 }
 
 bool CKFileReader::QuerySize(uint64_t* size) const {
@@ -143,6 +174,7 @@ HRESULT CKFileReader::LoadPacked() {
              std::fread(m_Data.data(), 1, m_Data.size(), archiveFile) == m_Data.size();
     }
     const int error = std::ferror(archiveFile) ? errno : 0;
+    if (ok) Keep(archiveFile, entry->offset, true);
     std::fclose(archiveFile);
     if (!ok) {
         m_Data.clear();
