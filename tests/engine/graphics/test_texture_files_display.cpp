@@ -3,6 +3,8 @@
 // given up when idle, are made again from the files as they were opened,
 // whatever has become of the names on disk since.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -126,6 +128,34 @@ TEST_F(TextureFiles, APictureShowsItsFirstPixelsWhateverBecomesOfItsFile) {
                                               "picture is kept"))
             << log;
     EXPECT_EQ(2u, gfxtest::CountOf(log, "changed on disk")) << log;
+}
+
+// Without a descriptor to spare when the picture is loaded (the file's own
+// open takes the last one the limit allows), its bytes are kept instead.
+TEST_F(TextureFiles, APictureLoadedWithNoDescriptorToSpareKeepsItsBytes) {
+    WriteFile("data/textures/kept.tga", gfxtest::SolidTga(8, 8, kFirst));
+    WriteFile("data/textures/other.tga", gfxtest::SolidTga(8, 8, kOther));
+    Start();
+    // A window shown first, so that nothing under the limit is done for the
+    // first time but the texture's load (a sanitizer's checks open files).
+    Show("other.tga", 100);
+    rlimit was{};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &was));
+    const int lowestFree = ::dup(0);
+    ASSERT_LE(0, lowestFree);
+    ::close(lowestFree);
+    rlimit tight = was;
+    tight.rlim_cur = (rlim_t)lowestFree + 1;
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &tight));
+    Show("kept.tga", 40);
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &was));
+    fs::remove("data/textures/kept.tga");
+    Draw();
+    EXPECT_EQ(kFirst, Pixel(50, 20));
+    ASSERT_EQ(S_OK, g_Graphics.GetDevice()->EvictManagedResources());
+    Draw();
+    EXPECT_EQ(kFirst, Pixel(50, 20));
+    EXPECT_EQ(std::string::npos, ReadLog().find("can't")) << ReadLog();
 }
 
 // A picture whose pixels cannot be made when it is first drawn (its file
