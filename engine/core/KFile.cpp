@@ -1,6 +1,9 @@
 #include "engine/core/KFile.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,28 +46,23 @@ void LogTooLarge(const std::string& path, uint64_t size, uint64_t limit) {
         static_cast<unsigned long long>(size), static_cast<unsigned long long>(limit));
 }
 
-// Reads the whole of the open file f (closing it) into data, or logs why
-// not: a read error, a file that ended early, or one of more than maxSize
-// bytes, refused before any of it is read.
+// Reads the whole of the open file f (left open for the caller to close)
+// into data, or logs why not: a read error, a file that ended early, or one
+// of more than maxSize bytes, refused before any of it is read.
 HRESULT ReadOpenFile(FILE* f, const std::string& path, uint32_t maxSize, std::vector<uint8_t>& data) {
     // The size comes from the open file itself.
     struct stat info {};
     if (::fstat(fileno(f), &info) != 0) {
-        const int error = errno;
-        std::fclose(f);
-        LogReadFailure(path, error, path);
+        LogReadFailure(path, errno, path);
         return kFileUnreadable;
     }
     const auto size = static_cast<uint64_t>(info.st_size);
     if (size > maxSize) {
-        std::fclose(f);
         LogTooLarge(path, size, maxSize);
         return kFileUnreadable;
     }
-    const bool ok = ReadWhole(f, size, data);
+    if (ReadWhole(f, size, data)) return S_OK;
     const int error = std::ferror(f) ? errno : 0;
-    std::fclose(f);
-    if (ok) return S_OK;
     data.clear();
     LogReadFailure(path, error, path);
     return kFileUnreadable;
@@ -82,6 +80,16 @@ const ArchiveEntry* FindPacked(const std::string& path) {
     return nullptr;
 }
 }  // namespace
+
+// -------------------------------------------------------------- CKOpenFile
+
+CKOpenFile::~CKOpenFile() {
+    if (fd >= 0) ::close(fd);
+}
+
+CKOpenFile::CKOpenFile(CKOpenFile&& other) noexcept : fd(other.fd), offset(other.offset), scrambled(other.scrambled) {
+    other.fd = -1;
+}
 
 // ------------------------------------------------------------ CKFileReader
 
@@ -112,10 +120,29 @@ HRESULT CKFileReader::Load() {
         return packed == E_FAIL ? kFileUnreadable : packed;
     }
     const HRESULT hr = ReadOpenFile(f, m_Path, m_MaxSize, m_Data);
+    if (SUCCEEDED(hr)) Keep(f, 0, m_Scrambled);
+    std::fclose(f);
     if (FAILED(hr)) return hr;
     if (m_Scrambled) Unscramble(m_Data);
     m_Size = static_cast<uint32_t>(m_Data.size());
     return S_OK;
+}
+
+HRESULT CKFileReader::LoadKeepingOpen(CKOpenFile& kept) {
+    m_Kept = &kept;
+    const HRESULT hr = Load();
+    m_Kept = nullptr;
+    return hr;
+}
+
+void CKFileReader::Keep(FILE* f, uint64_t offset, bool scrambled) {
+    if (!m_Kept) return;
+    if (m_Kept->fd >= 0) ::close(m_Kept->fd);
+    // A descriptor of its own (the stream and its buffer go): no more than
+    // the file's inode is held.
+    m_Kept->fd = ::fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
+    m_Kept->offset = offset;
+    m_Kept->scrambled = scrambled;
 }
 
 bool CKFileReader::QuerySize(uint64_t* size) const {
@@ -178,6 +205,7 @@ HRESULT CKFileReader::LoadPacked() {
              std::fread(m_Data.data(), 1, m_Data.size(), archiveFile) == m_Data.size();
     }
     const int error = std::ferror(archiveFile) ? errno : 0;
+    if (ok) Keep(archiveFile, entry->offset, true);
     std::fclose(archiveFile);
     if (!ok) {
         m_Data.clear();

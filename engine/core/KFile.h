@@ -22,6 +22,24 @@ void LogOpenFailure(const std::string& path, int error);
 // missing file is logged as LogOpenFailure logs it.
 bool ProbeLooseFile(const std::string& path);
 
+// Where a file's bytes were found, held open: the loose file, or the game
+// archive that holds its entry at `offset`, and whether the bytes there are
+// scrambled (an archive's always are). The descriptor
+// stays on the file as it was opened, so a file deleted or replaced by a
+// rename since still reads as it was. fd -1: nothing held.
+class CKOpenFile {
+public:
+    CKOpenFile() = default;
+    ~CKOpenFile();
+    CKOpenFile(CKOpenFile&& other) noexcept;
+    CKOpenFile& operator=(CKOpenFile&&) = delete;
+    CKOpenFile(const CKOpenFile&) = delete;
+    CKOpenFile& operator=(const CKOpenFile&) = delete;
+    int fd = -1;
+    uint64_t offset = 0;
+    bool scrambled = false;
+};
+
 class CKFileReader {
 public:
     CKFileReader(const std::string& path, bool scrambled);
@@ -35,6 +53,9 @@ public:
     // early), kFileUnreadable when something by the name is there but the
     // system refused to read it.
     HRESULT Load();
+    // Load, also keeping open in `kept` the file the bytes came from (left
+    // without a descriptor when the system has none to spare).
+    HRESULT LoadKeepingOpen(CKOpenFile& kept);
     // Load from the mounted archives only, ignoring loose files.
     HRESULT LoadPacked();
     // Load refuses a file of more bytes than this (kFileUnreadable, logged
@@ -64,8 +85,12 @@ public:
     const std::string& GetPath() const { return m_Path; }
 
 private:
+    // With LoadKeepingOpen, holds a descriptor of f (at offset) in m_Kept.
+    void Keep(FILE* f, uint64_t offset, bool scrambled);
+
     std::string m_Path;
     bool m_Scrambled;
+    CKOpenFile* m_Kept = nullptr;
     std::vector<uint8_t> m_Data;
     uint32_t m_Size = 0;
     uint32_t m_Cursor = 0;

@@ -1,8 +1,15 @@
 // The texture cache.
 #include "engine/graphics/KTextureManager.h"
 
-#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "engine/core/KArchive.h"
 #include "engine/core/KFile.h"
 #include "engine/core/KLog.h"
 #include "platform/graphics/D3DX9.h"
@@ -19,14 +26,82 @@ void LogRefusal(const std::string& path, const std::string& why) {
     if (!why.empty()) Log("\"%s\": %s\n", path.c_str(), why.c_str());
 }
 
-// Reads the file at path again, whole.
-PlatformPictureReader ReadAgain(const std::string& path) {
-    return [path](std::vector<uint8_t>& bytes) {
-        CKFileReader reader(path, false);
-        if (FAILED(reader.Load()) || reader.GetSize() == 0) return false;
-        bytes.assign(reader.GetData(), reader.GetData() + reader.GetSize());
+// A texture's file as first read, held open and read again through that
+// descriptor whenever the texture decodes its picture: a file deleted or
+// replaced by a rename since still gives the same picture. A file changed
+// in place (its size or modification time no longer those first seen) is
+// not read again: the texture keeps the pixels it has decoded, and a
+// decoding still wanted fails, logged. With no descriptor to spare, the
+// bytes are kept in memory instead.
+class TextureFile final : public PlatformPictureFile {
+public:
+    TextureFile(std::string path, CKOpenFile kept, const CKFileReader& reader)
+        : m_Path(std::move(path)), m_File(std::move(kept)), m_Size(reader.GetSize()) {
+        if (m_File.fd < 0 || ::fstat(m_File.fd, &m_Seen) != 0)
+            m_Bytes.assign(reader.GetData(), reader.GetData() + reader.GetSize());
+    }
+    bool Read(std::vector<uint8_t>& bytes) override;
+    bool Unchanged() override;
+    void Refused(const std::string& why) override {
+        Log("can't decode \"%s\" texture: %s\n", m_Path.c_str(), why.c_str());
+    }
+
+private:
+    // Read through the descriptor, not from a copy.
+    bool ViaFile() const { return m_Bytes.empty(); }
+    bool Same() const;
+    bool ReadHeld(std::vector<uint8_t>& bytes, std::string& why);
+
+    std::string m_Path;
+    CKOpenFile m_File;
+    uint32_t m_Size;
+    struct stat m_Seen {};
+    std::vector<uint8_t> m_Bytes;
+    bool m_ChangeLogged = false;
+};
+
+const char* const kChanged = "the file changed on disk after it was loaded";
+
+bool TextureFile::Same() const {
+    struct stat now {};
+    return ::fstat(m_File.fd, &now) == 0 && now.st_size == m_Seen.st_size &&
+           now.st_mtim.tv_sec == m_Seen.st_mtim.tv_sec && now.st_mtim.tv_nsec == m_Seen.st_mtim.tv_nsec;
+}
+
+bool TextureFile::Unchanged() {
+    if (!ViaFile() || Same()) return true;
+    if (!m_ChangeLogged) Log("\"%s\": %s; its decoded picture is kept\n", m_Path.c_str(), kChanged);
+    m_ChangeLogged = true;
+    return false;
+}
+
+bool TextureFile::Read(std::vector<uint8_t>& bytes) {
+    if (!ViaFile()) {
+        bytes = m_Bytes;
         return true;
-    };
+    }
+    // Checked again after the read: a change while reading is a change.
+    std::string why;
+    if (!Same() || !ReadHeld(bytes, why) || !Same()) {
+        Refused(why.empty() ? kChanged : why);
+        return false;
+    }
+    if (m_File.scrambled) Unscramble(bytes);
+    return true;
+}
+
+// The bytes at the held offset; false when a read fails (why says how) or
+// the file ends early (why left empty: it has changed).
+bool TextureFile::ReadHeld(std::vector<uint8_t>& bytes, std::string& why) {
+    bytes.resize(m_Size);
+    for (size_t done = 0; done < m_Size;) {
+        const ssize_t n = ::pread(m_File.fd, bytes.data() + done, m_Size - done, (off_t)(m_File.offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) why = std::string("reading it failed: ") + std::strerror(errno);
+        if (n <= 0) return false;
+        done += (size_t)n;
+    }
+    return true;
 }
 }  // namespace
 
@@ -79,15 +154,17 @@ IDirect3DTexture9* CKTextureManager::GetTexture(const std::string& name) {
     if (m_FailedTextures.count(name)) return nullptr;
     const std::string path = TexturePath(name);
     CKFileReader reader(path, false);
+    CKOpenFile kept;
     IDirect3DTexture9* texture = nullptr;
     HRESULT hr = E_FAIL;
     std::string why;
-    if (m_pDevice && FitsTheDevice(reader, why) && SUCCEEDED(reader.Load()) && reader.GetSize() > 0) {
+    if (m_pDevice && FitsTheDevice(reader, why) && SUCCEEDED(reader.LoadKeepingOpen(kept)) && reader.GetSize() > 0) {
         // The texture reads its file again whenever it decodes it (first
         // drawn, after an eviction) rather than holding a copy: the screens
         // name far more pictures than are ever on screen at once.
-        hr = PlatformCreateTextureFromRereadableFile(m_pDevice, reader.GetData(), reader.GetSize(),
-                                                     ReadAgain(path), &texture);
+        hr = PlatformCreateTextureFromRereadableFile(
+            m_pDevice, reader.GetData(), reader.GetSize(),
+            std::make_unique<TextureFile>(path, std::move(kept), reader), &texture);
         if (FAILED(hr)) why = PlatformGetLastTextureRefusal();
     }
     if (FAILED(hr) || !texture) {
@@ -107,7 +184,10 @@ IDirect3DCubeTexture9* CKTextureManager::GetCubeTexture(const std::string& name)
     IDirect3DCubeTexture9* texture = nullptr;
     HRESULT hr = E_FAIL;
     std::string why;
-    if (m_pDevice && FitsTheDevice(CKFileReader(path, false), why)) {
+    // A loose file that is there but does not open (a named pipe, no
+    // permission) is logged with its reason, as a flat texture's is.
+    const CKFileReader file(path, false);
+    if (m_pDevice && FitsTheDevice(file, why) && ProbeLooseFile(file.GetPath())) {
         hr = D3DXCreateCubeTextureFromFileA(m_pDevice, path.c_str(), &texture);
         if (FAILED(hr)) why = PlatformGetLastTextureRefusal();
     }

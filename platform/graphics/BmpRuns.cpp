@@ -6,6 +6,8 @@
 // walk ends on any data.
 #include "platform/graphics/BmpRuns.h"
 
+#include <algorithm>
+
 namespace {
 
 // The index at position i of a run: 8-bit runs repeat or list bytes, 4-bit
@@ -61,14 +63,19 @@ bool ReadBmpRuns(const uint8_t* p, size_t size, int width, int height, int bits,
             why = "the pixel data ends before its end-of-picture mark";
             return false;
         }
-        if (y >= height || n > width - x) {
-            why = y >= height ? "the pixel data runs past the last row" : "a run goes past the end of its row";
+        if (y >= height) {
+            why = "the pixel data runs past the last row";
             return false;
         }
+        // Pixels past the row's end are dropped: writers pad the runs of a
+        // row to its stride in the uncompressed form (ImageMagick does for
+        // every width that is not a multiple of 4), and readers ignore them.
+        const int kept = std::min(n, width - x);
         const uint8_t* values = repeat ? p + pos - 1 : p + pos;
         if (indices)
-            for (int i = 0; i < n; i++) (*indices)[(size_t)y * (size_t)width + (size_t)(x + i)] = Index(values, repeat, bits, i);
-        x += n;
+            for (int i = 0; i < kept; i++)
+                (*indices)[(size_t)y * (size_t)width + (size_t)(x + i)] = Index(values, repeat, bits, i);
+        x += kept;
         pos += (bytes + 1) / 2 * 2;
     }
 }

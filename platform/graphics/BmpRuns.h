@@ -10,7 +10,9 @@
 // Reads the runs of a width x height picture of 4 or 8 bits a pixel: its
 // palette indices, rows in the order the file stores them, into indices
 // when given (otherwise only checks, keeping nothing). Pixels the data
-// skips over keep index 0. False with the reason when a run goes past its
-// row or the picture, or the data ends before its end-of-picture mark.
+// skips over keep index 0, and pixels of a run past the end of its row are
+// dropped (writers pad a row's runs to its stride). False with the reason
+// when a run or skip goes past the picture, or the data ends before its
+// end-of-picture mark.
 bool ReadBmpRuns(const uint8_t* data, size_t size, int width, int height, int bits, std::vector<uint8_t>* indices,
                  std::string& why);

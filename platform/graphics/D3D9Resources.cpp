@@ -114,7 +114,7 @@ void GLTexture::DropSource() {
 }
 
 void GLTexture::Evict() {
-    if (!source || made == 0 || !user.ctx->Use()) return;
+    if (!source || made == 0 || !source->Unchanged() || !user.ctx->Use()) return;
     glDeleteTextures(1, &id);
     user.ctx->textureDeletions++;
     glGenTextures(1, &id);

@@ -108,6 +108,9 @@ public:
     // Writes levels [first, last] through the texture's LockRect and
     // UnlockRect; false when the pixels cannot be made.
     virtual bool Fill(IDirect3DTexture9* texture, int first, int last) = 0;
+    // Whether Fill would still make the pixels made before: a texture whose
+    // source has changed keeps the pixels it has rather than be evicted.
+    virtual bool Unchanged() { return true; }
 };
 
 class GLTexture final : public RefCounted<IDirect3DTexture9>, public GLTextureBase {
@@ -133,7 +136,8 @@ public:
     // has the picture decoded already); false from it leaves them blank.
     void FillWith(int count, const std::function<bool()>& write);
     // Gives up the pixels made from the source; they are made again when
-    // next wanted (a managed texture evicted).
+    // next wanted (a managed texture evicted). A source that could no
+    // longer make the same pixels keeps them.
     void Evict();
     bool FromSource() const { return source != nullptr; }
     // Levels made from the source so far.

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 #include "platform/graphics/D3D9.h"
@@ -67,17 +68,30 @@ const char* PlatformGetLastTextureRefusal();
 uint64_t PlatformLargestPictureFile(uint32_t side);
 // The reason such a file is refused, naming the bound.
 std::string PlatformPictureFileTooLarge(uint64_t bound);
-// Reads a picture file's bytes again; false when it no longer can.
-using PlatformPictureReader = std::function<bool(std::vector<uint8_t>& bytes)>;
+// A picture file that a texture reads again each time it decodes it.
+class PlatformPictureFile {
+public:
+    virtual ~PlatformPictureFile() = default;
+    // The file's bytes as they were when the texture was made; false (the
+    // reader reporting why) when they can no longer be had.
+    virtual bool Read(std::vector<uint8_t>& bytes) = 0;
+    // Whether Read would still give those bytes: a texture whose file has
+    // changed keeps its decoded pixels rather than give up ones it could
+    // not make again.
+    virtual bool Unchanged() = 0;
+    // The bytes read were refused as a picture: why.
+    virtual void Refused(const std::string& why) = 0;
+};
 // D3DXCreateTextureFromFileInMemory for a file that can be read again. On
-// the OpenGL device the texture keeps `reread` instead of a copy of the
-// bytes and calls it each time it decodes the picture (when first drawn,
+// the OpenGL device the texture keeps `file` instead of a copy of the
+// bytes and reads it each time it decodes the picture (when first drawn,
 // again after an eviction): the files of every picture a screen names are
 // not held in memory beside the pixels. A file that can no longer be read
 // leaves the texture transparent black, as damaged pixels do. Other
 // devices take the bytes as D3DXCreateTextureFromFileInMemory does.
 HRESULT PlatformCreateTextureFromRereadableFile(IDirect3DDevice9* device, const void* data, UINT dataSize,
-                                                PlatformPictureReader reread, IDirect3DTexture9** texture);
+                                                std::unique_ptr<PlatformPictureFile> file,
+                                                IDirect3DTexture9** texture);
 
 // A cube map from one image file on disk (the path goes through the file
 // layer's name mapping): a DDS cube map gives its six faces and their

@@ -199,27 +199,31 @@ HRESULT WriteLevels(IDirect3DTexture9* tex, std::vector<Image>& file, D3DFORMAT 
 // how to read them again.
 class FileSource final : public qmgl::TextureSource {
 public:
-    FileSource(const void* data, UINT size, PlatformPictureReader reread, D3DFORMAT format, D3DCOLOR colorKey,
-               int w, int h)
-        : m_Reread(std::move(reread)), m_Format(format), m_ColorKey(colorKey), m_Width(w), m_Height(h) {
-        if (!m_Reread) m_Bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    FileSource(const void* data, UINT size, std::unique_ptr<PlatformPictureFile> file, D3DFORMAT format,
+               D3DCOLOR colorKey, int w, int h)
+        : m_File(std::move(file)), m_Format(format), m_ColorKey(colorKey), m_Width(w), m_Height(h) {
+        if (!m_File) m_Bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
     }
     bool Fill(IDirect3DTexture9* texture, int first, int last) override {
         std::vector<uint8_t> read;
-        if (m_Reread && !m_Reread(read)) {
+        if (m_File && !m_File->Read(read)) {
             ReportRefusal("the file can no longer be read");
             return false;
         }
-        const std::vector<uint8_t>& bytes = m_Reread ? read : m_Bytes;
+        const std::vector<uint8_t>& bytes = m_File ? read : m_Bytes;
         TexturePicture picture;
-        if (!DecodeLogged(bytes.data(), bytes.size(), picture)) return false;
+        if (!DecodeLogged(bytes.data(), bytes.size(), picture)) {
+            if (m_File) m_File->Refused(g_LastRefusal);
+            return false;
+        }
         std::vector<uint8_t>().swap(read);
         Prepare(picture, m_ColorKey, m_Width, m_Height);
         return SUCCEEDED(WriteLevels(texture, picture.levels, m_Format, first, last));
     }
+    bool Unchanged() override { return !m_File || m_File->Unchanged(); }
 
 private:
-    PlatformPictureReader m_Reread;
+    std::unique_ptr<PlatformPictureFile> m_File;
     std::vector<uint8_t> m_Bytes;
     D3DFORMAT m_Format;
     D3DCOLOR m_ColorKey;
@@ -252,10 +256,11 @@ bool Probe(const void* data, UINT size, int& w, int& h, TexturePicture& picture)
 }
 
 // D3DXCreateTextureFromFileInMemoryEx; on the OpenGL device the texture's
-// source reads the file again with `reread` when there is one.
+// source reads the file again through `file` when there is one.
 HRESULT CreateTextureFromFile(IDirect3DDevice9* device, const void* data, UINT dataSize, UINT width, UINT height,
                               UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, D3DCOLOR colorKey,
-                              D3DXIMAGE_INFO* srcInfo, PlatformPictureReader reread, IDirect3DTexture9** texture) {
+                              D3DXIMAGE_INFO* srcInfo, std::unique_ptr<PlatformPictureFile> file,
+                              IDirect3DTexture9** texture) {
     if (!device || !texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
     g_LastRefusal.clear();
@@ -287,7 +292,7 @@ HRESULT CreateTextureFromFile(IDirect3DDevice9* device, const void* data, UINT d
     if (gl && pool == D3DPOOL_MANAGED && !(usage & D3DUSAGE_RENDERTARGET)) {
         hr = gl->CreateTextureFromSource(
             (UINT)w, (UINT)h, (UINT)levels, usage, format, pool,
-            std::make_unique<FileSource>(data, dataSize, std::move(reread), format, colorKey, w, h), &tex);
+            std::make_unique<FileSource>(data, dataSize, std::move(file), format, colorKey, w, h), &tex);
         if (FAILED(hr)) return hr;
         // A picture decoded already gives its first level now.
         if (!picture.levels.empty()) {
@@ -322,9 +327,10 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
 }
 
 HRESULT PlatformCreateTextureFromRereadableFile(IDirect3DDevice9* device, const void* data, UINT dataSize,
-                                                PlatformPictureReader reread, IDirect3DTexture9** texture) {
+                                                std::unique_ptr<PlatformPictureFile> file,
+                                                IDirect3DTexture9** texture) {
     return CreateTextureFromFile(device, data, dataSize, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                 D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 0, nullptr, std::move(reread), texture);
+                                 D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 0, nullptr, std::move(file), texture);
 }
 
 const char* PlatformGetLastTextureRefusal() { return g_LastRefusal.c_str(); }

@@ -7,6 +7,11 @@ qm_add_test(test_graphics_display
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_graphics_display.cpp
   LIBS qm_ui qm_graphics qm_core
   LABELS display)
+# The cache's pictures against their files changed on disk (needs an X server).
+qm_add_test(test_texture_files_display
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_texture_files_display.cpp
+  LIBS qm_ui qm_graphics qm_core
+  LABELS display)
 # Benchmark (not a test): a frame of 2,000 windows in 200 batches.
 if(QM_BENCH)
   find_package(benchmark REQUIRED)

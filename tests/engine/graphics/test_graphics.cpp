@@ -1,6 +1,7 @@
 // The renderer, the texture and effect caches on the recording device.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <sys/stat.h>
 #include <algorithm>
 
 #include <cmath>
@@ -634,6 +635,26 @@ TEST_F(GraphicsFake, AFailedTextureIsReadAndLoggedOnceForTheRun) {
     EXPECT_EQ(1u, CountOf(ReadLog(), "can't load \"Data\\Textures\\damaged_sky.png\" texture\n"
                                      "\"Data\\Textures\\damaged_sky.png\": PNG: "));
     EXPECT_EQ(0u, textures->GetCubeTextureCount());
+}
+
+// A named pipe in the place of a texture, flat or cube map, is refused at
+// once with a line that names it and says why.
+TEST_F(GraphicsFake, ATextureThatIsANamedPipeIsLoggedWithItsReason) {
+    ASSERT_EQ(S_OK, g_Graphics.Init(nullptr));
+    CKTextureManager* textures = g_Graphics.GetTextureManager();
+    fs::create_directories("data/textures");
+    for (const bool cube : {false, true}) {
+        const std::string name = cube ? "pipe_sky.dds" : "pipe.png";
+        SCOPED_TRACE(name);
+        ASSERT_EQ(0, ::mkfifo(("data/textures/" + name).c_str(), 0600));
+        EXPECT_EQ(nullptr, cube ? (void*)textures->GetCubeTexture(name) : (void*)textures->GetTexture(name));
+        const std::string log = ReadLog();
+        EXPECT_EQ(1u, CountOf(log, "Can't open data\\textures\\" + name +
+                                       ": not a regular file (a named pipe, socket or device)\n"
+                                       "can't load \"Data\\Textures\\" + name + "\" texture\n"))
+            << log;
+        EXPECT_TRUE(fs::is_fifo("data/textures/" + name));
+    }
 }
 
 // A file larger than any picture of the device's largest texture size is

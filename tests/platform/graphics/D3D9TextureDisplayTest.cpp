@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -148,15 +149,22 @@ TEST_F(D3D9Texture, APictureThatReadsItsFileAgainShowsTheSameEachTimeItIsDecoded
     const std::string png = PatternPng();
     int reads = 0;
     bool readable = true;
+    struct File final : PlatformPictureFile {
+        File(const std::string& b, int& r, bool& ok) : bytes(b), reads(r), readable(ok) {}
+        bool Read(std::vector<uint8_t>& out) override {
+            ++reads;
+            if (readable) out.assign(bytes.begin(), bytes.end());
+            return readable;
+        }
+        bool Unchanged() override { return true; }
+        void Refused(const std::string&) override {}
+        const std::string& bytes;
+        int& reads;
+        bool& readable;
+    };
     IDirect3DTexture9* reread = nullptr;
-    ASSERT_EQ(S_OK, PlatformCreateTextureFromRereadableFile(
-                        m_Dev, png.data(), (UINT)png.size(),
-                        [&](std::vector<uint8_t>& bytes) {
-                            ++reads;
-                            if (readable) bytes.assign(png.begin(), png.end());
-                            return readable;
-                        },
-                        &reread));
+    ASSERT_EQ(S_OK, PlatformCreateTextureFromRereadableFile(m_Dev, png.data(), (UINT)png.size(),
+                                                            std::make_unique<File>(png, reads, readable), &reread));
     IDirect3DTexture9* copied = Load(png);
     ASSERT_TRUE(reread && copied);
     EXPECT_EQ(0, reads) << "a PNG is decoded when first drawn";

@@ -195,7 +195,8 @@ TEST_F(DamagedPictures, RunLengthHdrThatCannotEndIsRefused) {
 }
 
 // Run-length BMPs whose codes leave the picture or end before its end
-// mark are refused with the reason, at the check that keeps no pixels too.
+// mark are refused with the reason, at the check that keeps no pixels too
+// (runs past a row's end only lose their pixels past it).
 TEST_F(DamagedPictures, RunLengthBmpThatOverrunsOrIsCutIsRefused) {
     const std::string eol("\0\0", 2), eob("\0\1", 2), row = "\x06\x01" + eol;
     // A 6 x 2 picture of 8 bits a pixel; the codes are those of MakeRleBmp.
@@ -210,10 +211,6 @@ TEST_F(DamagedPictures, RunLengthBmpThatOverrunsOrIsCutIsRefused) {
         const char* why;
     };
     const Case cases[] = {
-        {"a run past its row", rle8("\x07\x01" + eob), "past the end of its row"},
-        {"a list past its row", rle8(std::string("\x02\x01\x00\x05\x01\x02\x03\x04\x05\x00", 10) + eob),
-         "past the end of its row"},
-        {"a 4-bit run past its row", gfxtest::MakeRleBmp(6, 2, 4, "\x07\x12" + eob), "past the end of its row"},
         {"a skip past the right edge", rle8(std::string("\x00\x02\x07\x00", 4) + eob), "skip goes past"},
         {"a skip past the last row", rle8(std::string("\x00\x02\x00\x03", 4) + eob), "skip goes past"},
         {"pixels past the last row", rle8(row + row + "\x01\x01" + eob), "past the last row"},

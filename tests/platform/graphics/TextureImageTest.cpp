@@ -375,6 +375,12 @@ TEST_F(TexturesOnFake, RunLengthBmpsDecodeAsImageMagickDecodesThem) {
     ASSERT_TRUE(Convert(in + "written.bmp"));
     ASSERT_TRUE(Convert(in + "BMP3:written3.bmp"));
     WriteFile("written3.dib", ReadFile("written3.bmp").substr(14));
+    // At a width that is not a multiple of 4 ImageMagick pads each row's
+    // runs to the row's stride: the pixels past the row's end are dropped.
+    WriteFile("odd.rgba", Pattern(13, 7, Alpha::Opaque));
+    const std::string odd = "-size 13x7 -depth 8 rgba:odd.rgba -alpha off -colors 256 -compress RLE ";
+    ASSERT_TRUE(Convert(odd + "odd.bmp"));
+    ASSERT_TRUE(Convert(odd + "BMP3:odd3.bmp"));
     // Codes 0 0 end a row, 0 1 the picture, 0 2 dx dy skip; 0 n (n >= 3)
     // gives n indices padded to two bytes; n v gives a run of n.
     const std::string eol("\0\0", 2), eob("\0\1", 2);
@@ -389,6 +395,13 @@ TEST_F(TexturesOnFake, RunLengthBmpsDecodeAsImageMagickDecodesThem) {
     WriteFile("rle8-top-down.bmp", gfxtest::MakeRleBmp(6, -3, 8, rle8));
     WriteFile("rle4.bmp", gfxtest::MakeRleBmp(9, 5, 4, rle4));
     WriteFile("rle4-top-down.bmp", gfxtest::MakeRleBmp(9, -5, 4, rle4));
+    // Runs and lists longer than their 6-pixel rows, of both depths.
+    const std::string over8 = std::string("\x08\x05", 2) + eol + std::string("\x00\x07\x01\x02\x03\x04\x05\x06\x07\x00", 10) +
+                              eol + std::string("\x03\x09\x05\x0a", 4) + eob;
+    const std::string over4 = std::string("\x07\x12", 2) + eol + std::string("\x00\x08\x34\x56\x78\x9a", 6) + eol +
+                              std::string("\x04\xcd\x05\xef", 4) + eob;
+    WriteFile("over8.bmp", gfxtest::MakeRleBmp(6, 3, 8, over8));
+    WriteFile("over4.bmp", gfxtest::MakeRleBmp(6, 3, 4, over4));
     struct Case {
         const char* file;
         const char* decodedAs;
@@ -399,6 +412,8 @@ TEST_F(TexturesOnFake, RunLengthBmpsDecodeAsImageMagickDecodesThem) {
         {"written3.dib", "written3.bmp", 16, 8},  {"rle8.bmp", "rle8.bmp", 6, 3},
         {"rle8-top-down.bmp", "rle8-top-down.bmp", 6, 3}, {"rle4.bmp", "rle4.bmp", 9, 5},
         {"rle4-top-down.bmp", "rle4-top-down.bmp", 9, 5},
+        {"odd.bmp", "odd.bmp", 13, 7}, {"odd3.bmp", "odd3.bmp", 13, 7},
+        {"over8.bmp", "over8.bmp", 6, 3}, {"over4.bmp", "over4.bmp", 6, 3},
     };
     for (const Case& c : cases) {
         const std::string file = ReadFile(c.file);
