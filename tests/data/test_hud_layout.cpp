@@ -14,53 +14,23 @@
 #include <string>
 #include <vector>
 
-#include <stb/stb_image.h>
-
 #include "engine/core/KConfig.h"
 #include "engine/loader/KLoader.h"
 #include "engine/ui/KInterface.h"
 #include "engine/ui/KWindow.h"
 #include "game/play/KShip.h"
-#include "tests/TestFiles.h"
 #include "tests/data/DataFiles.h"
 
 namespace {
 
-using datafiles::kData;
-
-// A picture's alpha, as the texture loader decodes it.
-struct AlphaPicture {
-    int width = 0, height = 0;
-    std::vector<float> alpha;
-    float At(int x, int y) const { return alpha[static_cast<size_t>(y) * width + x]; }
-};
-
-const AlphaPicture& DecodeAlpha(const std::string& name) {
-    static std::map<std::string, AlphaPicture> cache;
-    auto it = cache.find(name);
-    if (it != cache.end()) return it->second;
-    AlphaPicture p;
-    const std::string bytes = testfiles::ReadFile(kData / "textures" / name);
-    int n = 0;
-    stbi_uc* px = bytes.empty() ? nullptr
-                                : stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                                        static_cast<int>(bytes.size()), &p.width, &p.height, &n, 4);
-    if (px) {
-        p.alpha.resize(static_cast<size_t>(p.width) * p.height);
-        for (size_t i = 0; i < p.alpha.size(); ++i) p.alpha[i] = px[i * 4 + 3] / 255.0f;
-        stbi_image_free(px);
-    }
-    return cache[name] = p;
-}
-
 // The alpha a window shows at its own pixel (x, y), its cut read from its
 // picture in the ratio of the picture's real size to the stated one.
 float WindowAlpha(const CKWindow& w, int x, int y) {
-    const AlphaPicture& p = DecodeAlpha(w.GetTextureName(0));
-    if (p.width == 0 || w.GetTextureWidth() <= 0 || w.GetTextureHeight() <= 0) return 0.0f;
-    const int u = (w.GetSourceX() + x) * p.width / w.GetTextureWidth();
-    const int v = (w.GetSourceY() + y) * p.height / w.GetTextureHeight();
-    return p.At(std::min(u, p.width - 1), std::min(v, p.height - 1));
+    const datafiles::Picture* p = datafiles::Decode(w.GetTextureName(0));
+    if (!p || w.GetTextureWidth() <= 0 || w.GetTextureHeight() <= 0) return 0.0f;
+    const int u = (w.GetSourceX() + x) * p->width / w.GetTextureWidth();
+    const int v = (w.GetSourceY() + y) * p->height / w.GetTextureHeight();
+    return p->AlphaAt(std::min(u, p->width - 1), std::min(v, p->height - 1));
 }
 
 constexpr int kWidth = 640, kHeight = 480;

@@ -70,8 +70,19 @@ def bar_fill(left, right):
     return col
 
 
-def score_panel(w, h):
-    return gfx.panel(w, h, cut=5, fill_alpha=PANEL_ALPHA, edge=(0.35, 0.75, 1.0), edge_alpha=0.5)
+def score_panel(w, h, edge=(0.35, 0.75, 1.0)):
+    """Faint glass with a crisp edge and nothing else: no glow, grid or
+    accent reaches the digits, so each digit looks the same in every cell."""
+    outer = gfx.cut_corner_mask(w, h, 5)
+    inner = gfx.cut_corner_mask(w, h, 5, inset=1.0)
+    t = np.linspace(0, 1, h, dtype=np.float32)[:, None, None]
+    out = np.zeros((h, w, 4), np.float32)
+    out[..., :3] = np.asarray((0.05, 0.10, 0.2), np.float32) * (1 - t) + np.asarray((0.02, 0.04, 0.09), np.float32) * t
+    out[..., 3] = inner * PANEL_ALPHA
+    rim = np.zeros((h, w, 4), np.float32)
+    rim[..., :3] = edge
+    rim[..., 3] = np.clip(outer - inner, 0, 1) * 0.9
+    return gfx.over(out, rim)
 
 
 
