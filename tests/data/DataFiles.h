@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <stb/stb_image.h>
 #include <unistd.h>
@@ -29,6 +31,8 @@ inline const fs::path kData = fs::path(QM_SOURCE_DIR) / "data";
 
 struct Picture {
     int width = 0, height = 0;
+    std::vector<uint8_t> alpha;  // row by row
+    float AlphaAt(int x, int y) const { return alpha[static_cast<size_t>(y) * width + x] / 255.0f; }
 };
 
 // Decodes a texture of the data tree once, as the texture loader does.
@@ -42,8 +46,13 @@ inline const Picture* Decode(const std::string& name) {
     if (!bytes.empty()) {
         stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
                                                 static_cast<int>(bytes.size()), &p.width, &p.height, &n, 4);
-        if (pixels) stbi_image_free(pixels);
-        else p = Picture{};
+        if (pixels) {
+            p.alpha.resize(static_cast<size_t>(p.width) * p.height);
+            for (size_t i = 0; i < p.alpha.size(); ++i) p.alpha[i] = pixels[i * 4 + 3];
+            stbi_image_free(pixels);
+        } else {
+            p = Picture{};
+        }
     }
     cache[name] = p;
     return p.width > 0 ? &cache[name] : nullptr;

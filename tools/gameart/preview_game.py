@@ -60,7 +60,7 @@ class Scene:
             self.window("backs.int", name + "_1", x=offset + 1023 if offset <= 0 else offset - 1023, y=e.i("y"))
 
     def hud(self, score, lives, health, two=False):
-        for n in ("lives_panel", "score_panel", "lifebar"):
+        for n in ("score_panel", "lifebar"):
             self.window("interface.int", n)
         self.window("interface.int", "lifebar2", width=int(health * 117))
         for i in range(lives):

@@ -15,16 +15,17 @@ GEN = "tools/gameart/gameart.py"
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 FONTS = os.path.join(ROOT, "data", "interface", "fonts")
 
-# Where the display sits on the 640 x 480 screen.
-P1_PANEL = (4, 4)
-P1_BAR = (10, 10)
-P1_HEARTS = (14, 31)
-P2_BAR = (10, 456)
-P2_HEARTS = (170, 458)
-SCORE_PANEL = (522, 4)
-SCORE_DIGITS = (530, 9)
-DIGIT_STEP = 19
+# Where the display sits on the 640 x 480 screen: player 1 along the top
+# edge, player 2 along the bottom edge, the score at the top right; each
+# piece no taller than a bar, so a ship held at an edge stays in sight.
+EDGE = 2
+P1_BAR = (4, EDGE)
+P2_BAR = (4, 480 - EDGE - hud.BAR_FRAME[1])
 HEART_STEP = 19
+HEARTS_GAP = 6            # between a bar and its hearts
+DIGIT_STEP = 11
+SCORE_PANEL = (4 * DIGIT_STEP + hud.DIGIT[0] + 10, hud.DIGIT[1] + 4)
+SCORE_AT = (640 - 4 - SCORE_PANEL[0], EDGE)
 HELP = (110, 150, 420, 170)
 
 
@@ -37,8 +38,7 @@ def hud_entries(sheet):
     sheet.add("bar2", hud.bar_frame("P2", (0.45, 0.9, 0.7)))
     sheet.add("fill1", hud.bar_fill((1.0, 0.35, 0.2), (0.45, 1.0, 0.45)))
     sheet.add("fill2", hud.bar_fill((1.0, 0.5, 0.2), (0.4, 0.8, 1.0)))
-    sheet.add("score_panel", hud.score_panel())
-    sheet.add("lives_panel", hud.lives_panel())
+    sheet.add("score_panel", hud.score_panel(*SCORE_PANEL))
     sheet.add("help_panel", hud.help_panel(HELP[2], HELP[3]))
     return sheet
 
@@ -76,18 +76,18 @@ def interface_int(sheet):
 
     def win(name, key, x, y, visible=True):
         s.window(name, T, sheet.rect(key), x, y, U, visible=visible)
-    win("lives_panel", "lives_panel", *P1_PANEL)
-    win("score_panel", "score_panel", *SCORE_PANEL)
-    win("lifebar", "bar1", *P1_BAR)
-    win("lifebar2", "fill1", P1_BAR[0] + hud.BAR_FILL_AT[0], P1_BAR[1] + hud.BAR_FILL_AT[1])
-    win("lifebard", "bar2", *P2_BAR, visible=False)
-    win("lifebard2", "fill2", P2_BAR[0] + hud.BAR_FILL_AT[0], P2_BAR[1] + hud.BAR_FILL_AT[1], visible=False)
-    for i in range(5):
-        win("heart%d" % i, "heart", P1_HEARTS[0] + i * HEART_STEP, P1_HEARTS[1], visible=False)
-        win("heart%d_2" % i, "heart_2", P2_HEARTS[0] + i * HEART_STEP, P2_HEARTS[1], visible=False)
+    for n, (bx, by), suffix in (("1", P1_BAR, ""), ("2", P2_BAR, "_2")):
+        bar, fill = ("lifebar", "lifebar2") if n == "1" else ("lifebard", "lifebard2")
+        win(bar, "bar" + n, bx, by, visible=n == "1")
+        win(fill, "fill" + n, bx + hud.BAR_FILL_AT[0], by + hud.BAR_FILL_AT[1], visible=n == "1")
+        hy = by + (hud.BAR_FRAME[1] - hud.HEART[1]) // 2
+        for i in range(5):
+            win("heart%d%s" % (i, suffix), "heart" + suffix, bx + hud.BAR_FRAME[0] + HEARTS_GAP + i * HEART_STEP, hy,
+                visible=False)
+    win("score_panel", "score_panel", *SCORE_AT)
     for pos in range(4, -1, -1):
         for d in range(10):
-            win("%d_%d" % (d, pos), "digit%d" % d, SCORE_DIGITS[0] + (4 - pos) * DIGIT_STEP, SCORE_DIGITS[1],
+            win("%d_%d" % (d, pos), "digit%d" % d, SCORE_AT[0] + 5 + (4 - pos) * DIGIT_STEP, SCORE_AT[1] + 2,
                 visible=False)
     x, y, w, h = HELP
     win("menu", "help_panel", x, y, visible=False)
