@@ -45,10 +45,8 @@ void CKShipRenderer::LoadExplosionsFromMemory(const char* text, size_t size) {
         text, size, m_Explosions, "Explosion", [](CKDefReader&, SpriteInstance&) {},
         [](SpriteInstance& instance, int id) {
             instance.templateId = id;
-            // Every pooled explosion plays once from the start of the level,
-            // unseen: it has no place of its own before it is started.
+            // Every pooled explosion plays once from the start of the level.
             instance.sprite.SetOneShot(true, true);
-            instance.placed = false;
         });
 }
 
@@ -90,7 +88,6 @@ void CKShipRenderer::StartExplosion(int type, const D3DXVECTOR2& pos) {
         if (instance.sprite.IsPlaying()) continue;
         instance.x = pos.x;
         instance.y = pos.y;
-        instance.placed = true;
         instance.sprite.SetOneShot(true, true);
         return;
     }
@@ -105,7 +102,7 @@ void CKShipRenderer::DrawExplosions(float dt) {
             // clone.
             const bool wasPlaying = instance.sprite.IsPlaying();
             instance.sprite.Animate(dt);
-            if (!instance.placed || (instance.sprite.IsOneShot() && !wasPlaying)) continue;
+            if (instance.sprite.IsOneShot() && !wasPlaying) continue;
             BindSpriteWindow(&instance.sprite, "boom%d_%d", type, instance.sprite.GetCurrentFrame(), 2);
             instance.sprite.SetPosition(D3DXVECTOR2(instance.x, instance.y));
         }

@@ -75,7 +75,4 @@ struct SpriteInstance {
     float x = 0.0f;
     float y = 0.0f;
     int templateId = 0;
-    // False for a pooled explosion until StartExplosion gives it a place:
-    // the pool's run at the level start is played but not drawn.
-    bool placed = true;
 };
