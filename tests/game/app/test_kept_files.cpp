@@ -29,6 +29,7 @@
 #include "tests/SpecialFiles.h"
 #include "tests/TestDir.h"
 #include "tests/TestFiles.h"
+#include "tests/game/app/GameFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -80,21 +81,6 @@ std::string Contents(const char* path) {
 int g_FaultError = 0;
 int FailPlayersFiles(const char* path) {
     return std::strcmp(path, kSettings) == 0 || std::strcmp(path, kRecords) == 0 ? g_FaultError : 0;
-}
-
-// A scratch folder with the shipped data linked in (the records file left
-// out) and the globals a start-up reads at their defaults.
-void EnterGameFolder() {
-    EnterTestDir();
-    testfiles::LinkTree(fs::path(QM_SOURCE_DIR) / "data", "data", {"records.dat"});
-    ResetLog();
-    g_CommandManager.Clear();
-    g_Config = kDefaultConfig;
-    g_UnlockedLevels = 2;
-    g_Score = 0;
-    g_StartUpFailed = false;
-    g_StringTable.clear();
-    CKLoader().LoadStrings();
 }
 
 // Whatever a test leaves when an assertion ends it early is undone: the

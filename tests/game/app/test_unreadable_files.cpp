@@ -35,6 +35,7 @@
 #include "tests/SpecialFiles.h"
 #include "tests/TestDir.h"
 #include "tests/TestFiles.h"
+#include "tests/game/app/GameFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -43,19 +44,6 @@ namespace {
 using testfiles::ReadLog;
 
 const char* const kNotRegular = "not a regular file (a named pipe, socket or device)";
-
-// The scratch folder with the shipped data linked in, file by file, and the
-// globals a load reads at their defaults.
-void EnterGameFolder() {
-    EnterTestDir();
-    testfiles::LinkTree(fs::path(QM_SOURCE_DIR) / "data", "data", {"records.dat"});
-    g_Config = kDefaultConfig;
-    g_UnlockedLevels = 2;
-    g_StartUpFailed = false;
-    g_StringTable.clear();
-    CKLoader().LoadStrings();
-    ResetLog();
-}
 
 // Clears `path` (a link to the shipped file, or nothing) in the scratch
 // tree, whose folders are real ones, so that what goes in at `path` never
